@@ -1,0 +1,45 @@
+// Structured-exception guard: runs a body so that a hardware fault inside it (access violation,
+// divide by zero, ...) is caught, reported to both logs, and turned into the caller's failure value.
+// Frame-based (a registration record on the guard's own frame), so it nests and works per thread.
+// Frames skipped by a caught fault run no destructors: keep resources outside guarded bodies.
+#pragma once
+#include <windows.h>
+#include <utility>
+
+// Runs fn(ctx) under the guard. Returns TRUE when it finished, FALSE when a fault was caught; then
+// *code receives the exception code and *address the faulting address.
+BOOL pldSehRun(void (*fn)(void*), void* ctx, DWORD* code, void** address);
+
+enum class GuardForm {
+  Procedural,  // "Exception %08X caught at line %u in file %s (%s)" with the command line
+  Class        // "Exception %08X caught at line %u in file %s" (class-based code)
+};
+// Writes the report at level 1 and level 0.
+void pldReportException(GuardForm form, DWORD code, void* address, unsigned line, const char* file);
+
+template <class R, class F>
+R pldGuarded(GuardForm form, const char* file, unsigned line, R fail, F&& body) {
+  struct Ctx { F* body; R result; } ctx{&body, fail};
+  DWORD code = 0;
+  void* address = nullptr;
+  if (!pldSehRun([](void* p) { auto* c = static_cast<Ctx*>(p); c->result = (*c->body)(); }, &ctx, &code, &address)) {
+    pldReportException(form, code, address, line, file);
+    return fail;
+  }
+  return ctx.result;
+}
+
+template <class F>
+void pldGuardedVoid(GuardForm form, const char* file, unsigned line, F&& body) {
+  DWORD code = 0;
+  void* address = nullptr;
+  if (!pldSehRun([](void* p) { (*static_cast<F*>(p))(); }, &body, &code, &address))
+    pldReportException(form, code, address, line, file);
+}
+
+// Class-based code (pl.exe, shell extensions): PL_GUARD(FALSE, [&] { ...; return TRUE; })
+#define PL_GUARD(fail, ...) pldGuarded(GuardForm::Class, __FILE__, __LINE__, (fail), __VA_ARGS__)
+#define PL_GUARD_VOID(...) pldGuardedVoid(GuardForm::Class, __FILE__, __LINE__, __VA_ARGS__)
+// Procedural modules (log, hooks library)
+#define PLD_GUARD(fail, ...) pldGuarded(GuardForm::Procedural, __FILE__, __LINE__, (fail), __VA_ARGS__)
+#define PLD_GUARD_VOID(...) pldGuardedVoid(GuardForm::Procedural, __FILE__, __LINE__, __VA_ARGS__)

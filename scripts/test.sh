@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test under Wine. Extra arguments go to ctest
+# (for one test: scripts/test.sh -R CReg).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+. "$root/scripts/wine-env.sh"
+trap pl_wine_down EXIT
+pl_wine_up "$BUILD_DIR"
+cd "$BUILD_DIR"
+ctest --output-on-failure --timeout 300 "$@"

@@ -1,0 +1,54 @@
+# Sourced by the run and test scripts: a private Wine prefix inside the build tree, an X display,
+# and a persistent wineserver. Call pl_wine_up BUILD_DIR, and pl_wine_down when finished.
+
+pl_wine_env() {
+  local build=$1
+  export WINEPREFIX="$build/wine"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  export WINEARCH=win64
+  # The prefix links its user folders to $HOME: keep them inside the build tree.
+  export HOME="$build/home"
+  mkdir -p "$HOME"
+}
+
+pl_display_up() {
+  PL_XVFB_PID=
+  if [ -n "${DISPLAY:-}" ]; then return 0; fi
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  PL_XVFB_PID=$!
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.05
+  done
+  echo "wine-env: no display was set; started Xvfb on $DISPLAY"
+}
+
+pl_prefix_up() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine-env: creating the Wine prefix $WINEPREFIX (about 20 s)"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    # Run every program inside Wine's virtual desktop.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+}
+
+pl_wine_up() {
+  pl_wine_env "$1"
+  pl_display_up
+  pl_prefix_up
+  (wineserver -p >/dev/null 2>&1 &)
+}
+
+pl_wine_down() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "${PL_XVFB_PID:-}" ]; then kill "$PL_XVFB_PID" 2>/dev/null || true; fi
+}

@@ -1,0 +1,192 @@
+#include "TestSupport.h"
+#include "plWire.h"
+#include <vector>
+
+namespace plt {
+
+std::string BinDir() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path);
+  return s.substr(0, s.find_last_of('\\'));
+}
+
+std::string BinPath(const std::string& file) { return BinDir() + "\\" + file; }
+
+void Pump(DWORD ms) {
+  DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(5);
+  } while (GetTickCount() - start < ms);
+}
+
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (cond()) return true;
+    if (GetTickCount() - start >= timeoutMs) return cond();
+    Pump(5);
+  }
+}
+
+bool Process::Start(const std::string& commandLine, bool waitIdle) {
+  Kill();
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back(0);
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) {
+    pi_ = {};
+    return false;
+  }
+  if (waitIdle) WaitForInputIdle(pi_.hProcess, 5000);
+  return true;
+}
+
+bool Process::Running() const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Process::WaitExit(DWORD timeoutMs, DWORD* exitCode) {
+  if (!pi_.hProcess) return true;
+  if (WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  if (exitCode) GetExitCodeProcess(pi_.hProcess, exitCode);
+  return true;
+}
+
+void Process::Kill() {
+  if (!pi_.hProcess) return;
+  if (Running()) {
+    TerminateProcess(pi_.hProcess, 99);
+    WaitForSingleObject(pi_.hProcess, 5000);
+  }
+  CloseHandle(pi_.hProcess);
+  CloseHandle(pi_.hThread);
+  pi_ = {};
+}
+
+int RunAndCapture(const std::string& commandLine, std::string* output, DWORD timeoutMs) {
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::vector<char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back(0);
+  BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!ok) {
+    CloseHandle(readEnd);
+    return -1;
+  }
+  std::string out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(readEnd, buf, sizeof(buf), &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(readEnd);
+  DWORD code = DWORD(-1);
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  if (output) *output = out;
+  return int(code);
+}
+
+static HKEY OpenKey(const char* subkey) {
+  std::string path = PL_REG_ROOT;
+  if (subkey && *subkey) path += std::string("\\") + subkey;
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  return key;
+}
+
+void ResetRegistry() { RegDeleteTreeA(HKEY_CURRENT_USER, PL_REG_ROOT); }
+
+void SetDword(const char* subkey, const char* name, DWORD value) {
+  HKEY key = OpenKey(subkey);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(key);
+}
+
+bool GetDword(const char* subkey, const char* name, DWORD* value) {
+  HKEY key = OpenKey(subkey);
+  DWORD size = sizeof(*value), type = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+void SetString(const char* subkey, const char* name, const std::string& value) {
+  HKEY key = OpenKey(subkey);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+  RegCloseKey(key);
+}
+
+bool GetString(const char* subkey, const char* name, std::string* value) {
+  HKEY key = OpenKey(subkey);
+  char buf[4096] = {};
+  DWORD size = sizeof(buf) - 1, type = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return false;
+  *value = std::string(buf, strnlen(buf, size));
+  return true;
+}
+
+bool ValueExists(const char* subkey, const char* name) {
+  HKEY key = OpenKey(subkey);
+  LONG rc = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+std::string ReadFileText(const char* path) {
+  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(f);
+  return out;
+}
+
+HWND FindPluranaWindow() { return FindWindowA(nullptr, PL_MAIN_WINDOW_TITLE); }
+
+Plurana::Plurana(const std::string& args, bool quickConfig) {
+  SetDword("Settings", "EnableQuickConfig", quickConfig ? 1 : 0);
+  std::string cmd = "\"" + BinPath("pl.exe") + "\"";
+  if (!args.empty()) cmd += " " + args;
+  if (!proc_.Start(cmd, false)) return;
+  WaitUntil([&] {
+    HWND w = FindPluranaWindow();
+    DWORD pid = 0;
+    if (w) GetWindowThreadProcessId(w, &pid);
+    if (w && pid == proc_.Pid()) window_ = w;
+    return window_ != nullptr || !proc_.Running();
+  }, 15000);
+}
+
+bool Plurana::Close(DWORD timeoutMs) {
+  if (!proc_.Running()) return true;
+  if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+  return proc_.WaitExit(timeoutMs);
+}
+
+Plurana::~Plurana() {
+  if (!Close(10000)) proc_.Kill();
+}
+
+}  // namespace plt

@@ -1,0 +1,69 @@
+// Helpers shared by the tests: processes that end with the test, bounded polling, the registry
+// of the Plurana key, and a running pl.exe.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+
+namespace plt {
+
+std::string BinDir();                            // folder of the running test executable
+std::string BinPath(const std::string& file);    // BinDir() + "\\" + file
+
+// Polls cond every few milliseconds (pumping this thread's messages) until it holds or the
+// limit passes. Returns the last result of cond.
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = 5000);
+void Pump(DWORD ms);  // pumps messages for about ms milliseconds
+
+// A child process that is ended when the object goes away (also on a failed assertion).
+class Process {
+ public:
+  Process() = default;
+  explicit Process(const std::string& commandLine, bool waitIdle = true) { Start(commandLine, waitIdle); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() { Kill(); }
+  bool Start(const std::string& commandLine, bool waitIdle = true);
+  bool Running() const;
+  bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+  void Kill();
+  DWORD Pid() const { return pi_.dwProcessId; }
+  HANDLE Handle() const { return pi_.hProcess; }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+};
+
+// Runs a command to its end and returns its exit code (or -1), capturing its standard output.
+int RunAndCapture(const std::string& commandLine, std::string* output, DWORD timeoutMs = 30000);
+
+// Registry under HKCU\Software\Quarrowin\Plurana.
+void ResetRegistry();  // deletes the whole Plurana key
+void SetDword(const char* subkey, const char* name, DWORD value);
+bool GetDword(const char* subkey, const char* name, DWORD* value);
+void SetString(const char* subkey, const char* name, const std::string& value);
+bool GetString(const char* subkey, const char* name, std::string* value);
+bool ValueExists(const char* subkey, const char* name);
+
+// Drive C of the prefix as seen from Windows ("c:\\pl.log" etc. are plain paths here).
+std::string ReadFileText(const char* path);
+
+// A running pl.exe: EnableQuickConfig is turned off first (unless quickConfig), the program is
+// started with args, and the constructor waits for its window. The destructor closes it with
+// WM_CLOSE and kills it if it has not ended within a few seconds.
+class Plurana {
+ public:
+  explicit Plurana(const std::string& args = "", bool quickConfig = false);
+  ~Plurana();
+  HWND Window() const { return window_; }
+  bool Started() const { return window_ != nullptr; }
+  Process& Proc() { return proc_; }
+  bool Close(DWORD timeoutMs = 10000);  // WM_CLOSE and wait for the exit
+
+ private:
+  Process proc_;
+  HWND window_ = nullptr;
+};
+
+HWND FindPluranaWindow();
+}  // namespace plt
