@@ -6,7 +6,7 @@ pl_wine_env() {
   export WINEPREFIX="$build/wine"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree=;mshtml="
-  export WINEARCH=win64
+  export WINEARCH=win32
   # The prefix links its user folders to $HOME: keep them inside the build tree.
   export HOME="$build/home"
   mkdir -p "$HOME"
