@@ -1,0 +1,250 @@
+#include "DeskModel.h"
+#include <algorithm>
+#include <cctype>
+#include "Reg.h"
+#include "SehGuard.h"
+#include "plDebug.h"
+
+namespace {
+
+const char* const kSystemClasses[] = {
+    "SysListView32", "Shell_TrayWnd", "tooltips_class32", "BubblePopup", "SysFader",
+    "#32768", "SysShadow", "SHELLDLL_DefView", "DV2ControlHost", "WorkerW",
+    "WorkerA", "VsTipWindow", "MSBLClass", "IMWindowClass"};
+
+const char* const kWindowProperties[] = {PL_PROP_RELOCATED, PL_PROP_ROLLED_UP, PL_PROP_ROLL_DOWN_HEIGHT,
+                                         PL_PROP_SYSMENU,   PL_PROP_CREATED,   PL_PROP_DESKTOP_MAP};
+
+std::string RecoveryKey(int slot) {
+  char key[64];
+  wsprintfA(key, PL_REG_SETTINGS "\\Desktop%d\\Recovery", slot + 1);
+  return key;
+}
+
+void EntryNames(size_t index, char* handleName, char* className) {
+  wsprintfA(handleName, "Window%02d", int(index));
+  wsprintfA(className, "Window%02dClass", int(index));
+}
+
+}  // namespace
+
+CDeskModel::CDeskModel() = default;
+
+SlotLists& CDeskModel::Slot(int s) {
+  if (ValidSlot(s)) return slots_[s];
+  scratch_ = SlotLists{};
+  return scratch_;
+}
+
+const SlotLists& CDeskModel::Slot(int s) const {
+  if (ValidSlot(s)) return slots_[s];
+  scratch_ = SlotLists{};
+  return scratch_;
+}
+
+std::string CDeskModel::ClassName(HWND w) {
+  char name[256] = {};
+  GetClassNameA(w, name, sizeof(name));
+  return name;
+}
+
+DWORD CDeskModel::GetDesktopMap(HWND w) const {
+  return PL_GUARD(DWORD(0), [&]() -> DWORD {
+    DWORD map = DWORD(reinterpret_cast<UINT_PTR>(GetPropA(w, PL_PROP_DESKTOP_MAP)));
+    if (map == 0 && IsWindowVisible(w)) map = 1u << current_;
+    pldLog(5, "CPLMain::GetDesktopMap: Window 0x%08X map %lu", unsigned(UINT_PTR(w)), map);
+    return map;
+  });
+}
+
+bool CDeskModel::IsWindowOnDesktop(HWND w, int d) const {
+  if (!ValidSlot(d) || d == PL_STARTUP_SLOT) return false;
+  return (GetDesktopMap(w) >> d) & 1;
+}
+
+void CDeskModel::UpdateDesktopMap(HWND w, int d, bool remove) {
+  if (!ValidSlot(d)) return;
+  PL_GUARD_VOID([&] {
+    DWORD map = GetDesktopMap(w);
+    if (remove)
+      map &= ~(1u << d);
+    else if (d == PL_GLOBAL_DESKTOP)
+      map = 1u << PL_GLOBAL_DESKTOP;
+    else
+      map |= 1u << d;
+    SetPropA(w, PL_PROP_DESKTOP_MAP, reinterpret_cast<HANDLE>(UINT_PTR(map)));
+    pldLog(3, "CPLMain::UpdateDesktopMap: DesktopMap for window 0x%08X=%d", unsigned(UINT_PTR(w)), int(map));
+  });
+}
+
+void CDeskModel::AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placement) {
+  if (!ValidSlot(d)) return;
+  PL_GUARD_VOID([&] {
+    UpdateDesktopMap(w, d, false);
+    SlotLists& slot = slots_[d];
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    if (placement)
+      wp = *placement;
+    else
+      GetWindowPlacement(w, &wp);
+    slot.windows.push_back(w);
+    slot.placements.push_back(wp);
+    AppendRecoveryEntry(d, slot.windows.size() - 1, w);
+  });
+}
+
+void CDeskModel::AppendRecoveryEntry(int slot, size_t index, HWND w) const {
+  CReg reg(RecoveryKey(slot).c_str());
+  char handleName[32], className[40];
+  EntryNames(index, handleName, className);
+  reg.WriteDword(handleName, DWORD(UINT_PTR(w)));
+  reg.WriteString(className, ClassName(w));
+  reg.WriteDword("Windows", DWORD(index + 1));
+}
+
+void CDeskModel::WriteRecoveryRecord(int slot) const {
+  if (!ValidSlot(slot)) return;
+  PL_GUARD_VOID([&] {
+    const SlotLists& lists = slots_[slot];
+    CReg reg(RecoveryKey(slot).c_str());
+    for (size_t k = 0; k < lists.windows.size(); ++k) {
+      char handleName[32], className[40];
+      EntryNames(k, handleName, className);
+      reg.WriteDword(handleName, DWORD(UINT_PTR(lists.windows[k])));
+      reg.WriteString(className, ClassName(lists.windows[k]));
+    }
+    reg.WriteDword("Windows", DWORD(lists.windows.size()));
+  });
+}
+
+void CDeskModel::DeleteRecoveryRecord(int slot) {
+  if (!ValidSlot(slot)) return;
+  char key[64];
+  wsprintfA(key, PL_REG_SETTINGS "\\Desktop%d", slot + 1);
+  CReg reg(key);
+  reg.DeleteSubKeyTree("Recovery");
+}
+
+void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
+  if (!ValidSlot(d)) return;
+  PL_GUARD_VOID([&] {
+    SlotLists& slot = slots_[d];
+    if (d == current_) {
+      ShowWindowAsync(w, SW_HIDE);
+      UpdateDesktopMap(w, d, true);
+    } else {
+      auto it = std::find(slot.windows.begin(), slot.windows.end(), w);
+      if (it != slot.windows.end()) {
+        size_t index = size_t(it - slot.windows.begin());
+        slot.windows.erase(it);
+        if (index < slot.placements.size()) slot.placements.erase(slot.placements.begin() + index);
+        WriteRecoveryRecord(d);
+        UpdateDesktopMap(w, d, true);
+      }
+    }
+    // Owned and child windows listed on the desktop go with their owner.
+    for (size_t i = 0; i < slot.windows.size();) {
+      HWND candidate = slot.windows[i];
+      HWND up = GetParent(candidate);
+      if (!up) up = GetWindow(candidate, GW_OWNER);
+      if (up == w && candidate != w) {
+        RemoveWindowFromDesktop(candidate, d);
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+  });
+}
+
+bool CDeskModel::IsManagedWindow(HWND w, bool mustBeVisible) const {
+  return PL_GUARD(false, [&]() -> bool {
+    if (!w || !IsWindow(w)) return false;
+    if (mustBeVisible && !IsWindowVisible(w)) return false;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == env_.ownProcessId) return false;
+    LONG style = GetWindowLongA(w, GWL_STYLE);
+    if (style & WS_CHILD) return false;
+    std::string cls = ClassName(w);
+    if (cls == "Progman") {
+      char title[64] = {};
+      GetWindowTextA(w, title, sizeof(title));
+      if (strcmp(title, "Program Manager") == 0) return false;
+    }
+    std::string lower = cls;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(tolower(c)); });
+    if (lower.find("tooltip") != std::string::npos) return false;
+    for (const char* system : kSystemClasses)
+      if (cls == system) return false;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    GetWindowPlacement(w, &wp);
+    const RECT& r = wp.rcNormalPosition;
+    if (r.right - r.left == 0 || r.bottom - r.top == 0) {
+      if (GetWindow(w, GW_OWNER) || !(style & 0x00CF0000)) return false;
+    }
+    if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_MINIMIZE || IsIconic(w)) return true;
+    return IsInViewPort(w);
+  });
+}
+
+bool CDeskModel::IsInViewPort(HWND w) const {
+  return PL_GUARD(false, [&]() -> bool {
+    RECT r;
+    if (!GetWindowRect(w, &r)) {
+      pldLog(1, "CPLMain::IsInViewPort: Failed to GetWindowRect(%X)", unsigned(UINT_PTR(w)));
+      return false;
+    }
+    InflateRect(&r, -4, -4);
+    RECT view{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (env_.multipleMonitors && (env_.platform == 2 || env_.platform >= 4)) {
+      view.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+      view.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+      view.right = view.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+      view.bottom = view.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    }
+    return !(r.right < view.left || r.left > view.right || r.bottom < view.top || r.top > view.bottom);
+  });
+}
+
+void CDeskModel::EnumerateDesktopWindows(std::vector<HWND>& list, bool filtered, bool clearFirst) const {
+  if (clearFirst) list.clear();
+  PL_GUARD_VOID([&] {
+    std::vector<HWND> all;
+    EnumWindows([](HWND w, LPARAM p) -> BOOL {
+      reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&all));
+    std::vector<HWND> accepted;
+    for (HWND w : all)
+      if (!filtered || (IsManagedWindow(w, true) && !IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP)))
+        accepted.push_back(w);
+    // EnumWindows starts at the top of the z-order; the list is bottom-most first.
+    list.insert(list.begin(), accepted.rbegin(), accepted.rend());
+  });
+}
+
+bool CDeskModel::IsDescendantOf(HWND w, HWND ancestor) {
+  // Bounded: a broken owner chain must not loop forever.
+  for (int steps = 0; w && steps < 256; ++steps) {
+    HWND up = GetParent(w);
+    if (!up) up = GetWindow(w, GW_OWNER);
+    if (!up) return false;
+    if (up == ancestor) return true;
+    w = up;
+  }
+  return false;
+}
+
+void CDeskModel::RemoveWindowProperties(HWND w) {
+  for (const char* name : kWindowProperties) RemovePropA(w, name);
+}
+
+void CDeskModel::ClearWindowProperties() {
+  EnumWindows([](HWND w, LPARAM) -> BOOL {
+    RemoveWindowProperties(w);
+    return TRUE;
+  }, 0);
+}

@@ -1,0 +1,78 @@
+// Desktop model: which window lives on which desktop. Owns the per-slot window, placement and
+// pop-up lists (slots 0-8 desktops, 9 global, 10 start-up), the per-desktop runtime state, and
+// keeps the QRW\PL\DesktopMap property and the registry recovery records in step with the lists.
+// UI thread only. Faults are caught and logged; queries then answer "not on the desktop".
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "plWire.h"
+
+struct SlotLists {
+  std::vector<HWND> windows;                 // WindowList: bottom of the z-order first
+  std::vector<WINDOWPLACEMENT> placements;   // PlacementList: same index as windows
+  std::vector<HWND> popups;                  // PopupList: pop-ups waiting for the desktop
+};
+
+class CDeskModel {
+ public:
+  struct Environment {
+    DWORD ownProcessId = 0;     // windows of this process are never managed
+    int platform = 0;           // plhGetPlatform code
+    bool multipleMonitors = true;
+  };
+
+  CDeskModel();
+  void SetEnvironment(const Environment& env) { env_ = env; }
+
+  int Current() const { return current_; }
+  void SetCurrent(int d) { current_ = d; }
+  int Count() const { return count_; }
+  void SetCount(int n) { count_ = n; }
+
+  // An index outside 0-10 gives an empty scratch slot, never another slot's lists.
+  SlotLists& Slot(int s);
+  const SlotLists& Slot(int s) const;
+  int GetWindowCount(int d) const { return int(Slot(d).windows.size()); }
+
+  bool Attention(int d) const { return ValidDesktop(d) && attention_[d]; }
+  void SetAttention(int d, bool on) { if (ValidDesktop(d)) attention_[d] = on; }
+  HWND GetLastActiveWindow(int d) const { return ValidDesktop(d) ? lastActive_[d] : nullptr; }
+  void SetLastActiveWindow(int d, HWND w) { if (ValidDesktop(d)) lastActive_[d] = w; }
+
+  // Window desktop map (bit d: on desktop d, bit 9: global).
+  DWORD GetDesktopMap(HWND w) const;
+  bool IsWindowOnDesktop(HWND w, int d) const;
+  void UpdateDesktopMap(HWND w, int d, bool remove);
+
+  void AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placement = nullptr);
+  void RemoveWindowFromDesktop(HWND w, int d);
+
+  bool IsManagedWindow(HWND w, bool mustBeVisible) const;
+  bool IsInViewPort(HWND w) const;
+  // Top-level windows, bottom of the z-order first; filtered: managed, visible and not global.
+  void EnumerateDesktopWindows(std::vector<HWND>& list, bool filtered, bool clearFirst) const;
+  static bool IsDescendantOf(HWND w, HWND ancestor);
+
+  // Recovery records (Settings\Desktop<s+1>\Recovery).
+  void WriteRecoveryRecord(int slot) const;
+  static void DeleteRecoveryRecord(int slot);
+
+  static void RemoveWindowProperties(HWND w);
+  static void ClearWindowProperties();
+
+  static std::string ClassName(HWND w);
+  static bool ValidDesktop(int d) { return d >= 0 && d < PL_MAX_DESKTOPS; }
+  static bool ValidSlot(int s) { return s >= 0 && s < PL_DESKTOP_SLOTS; }
+
+ private:
+  void AppendRecoveryEntry(int slot, size_t index, HWND w) const;
+
+  Environment env_;
+  int current_ = 0;
+  int count_ = 5;
+  SlotLists slots_[PL_DESKTOP_SLOTS];
+  mutable SlotLists scratch_;
+  bool attention_[PL_MAX_DESKTOPS] = {};
+  HWND lastActive_[PL_MAX_DESKTOPS] = {};
+};

@@ -1,0 +1,533 @@
+#include "Switcher.h"
+#include <algorithm>
+#include "Reg.h"
+#include "SehGuard.h"
+#include "plDebug.h"
+#include "plHooks.h"
+#include "plWire.h"
+
+namespace {
+
+// Show and hide commands are re-sent at this period; completion is checked much more often so
+// that a switch ends as soon as the windows have obeyed.
+constexpr DWORD kResendMs = 100;
+constexpr DWORD kCheckMs = 1;
+constexpr DWORD kHideLimitMs = 5000;
+
+bool Gone(HWND w) { return !IsWindow(w); }
+
+// Brings the windows into the given z-order (first = bottom) where they are not in it already.
+// Uses asynchronous repositioning so that a hung window cannot block the program.
+void RestoreZOrder(const std::vector<HWND>& order) {
+  std::vector<HWND> live;
+  for (HWND w : order)
+    if (IsWindow(w) && IsWindowVisible(w)) live.push_back(w);
+  if (live.size() < 2) return;
+  auto inOrder = [&](size_t i) {  // is live[i] above live[i-1]?
+    for (HWND w = GetWindow(live[i - 1], GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+      if (w == live[i]) return true;
+    return false;
+  };
+  for (size_t i = 1; i < live.size(); ++i) {
+    if (inOrder(i)) continue;
+    SetWindowPos(live[i], HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    DWORD start = GetTickCount();
+    while (!inOrder(i) && GetTickCount() - start < kResendMs) Sleep(kCheckMs);
+  }
+}
+
+}  // namespace
+
+CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host)
+    : model_(model), settings_(settings), host_(host) {}
+
+const std::string& CSwitcher::Script(int slot, ScriptKind kind) const {
+  static const std::string none;
+  const DesktopScripts* scripts = nullptr;
+  if (slot == PL_GLOBAL_DESKTOP)
+    scripts = &settings_.global.globalScripts;
+  else if (CDeskModel::ValidDesktop(slot))
+    scripts = &settings_.desktops[slot].scripts;
+  if (!scripts) return none;
+  switch (kind) {
+    case Entering: return scripts->entering;
+    case Enter: return scripts->enter;
+    case Exitting: return scripts->exitting;
+    case Exit: return scripts->exit;
+  }
+  return none;
+}
+
+DWORD CSwitcher::StyleOf(int d) const {
+  return CDeskModel::ValidDesktop(d) ? settings_.desktops[d].style : 7;
+}
+
+void CSwitcher::RunScripts(int d, ScriptKind kind) {
+  ExecuteScript(Script(PL_GLOBAL_DESKTOP, kind));
+  ExecuteScript(Script(d, kind));
+}
+
+void CSwitcher::ExecuteScript(const std::string& commandLine) {
+  if (commandLine.empty()) return;
+  PL_GUARD_VOID([&] {
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(0);
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                       &si, &pi)) {
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+      return;
+    }
+    pldLog(1, "CPLMain::ExecuteScript: Failed to CreateProcess %s", commandLine.c_str());
+    HINSTANCE result = ShellExecuteA(nullptr, nullptr, commandLine.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+      pldLog(1, "CPLMain::ExecuteScript: Failed to ShellExecute %s", commandLine.c_str());
+  });
+}
+
+std::string CSwitcher::WindowLabel(HWND w) {
+  char title[101] = {};
+  GetWindowTextA(w, title, sizeof(title));
+  if (title[0]) return title;
+  std::string cls = CDeskModel::ClassName(w);
+  if (!cls.empty()) return "<" + cls + ">";
+  return "<Unknown>";
+}
+
+bool CSwitcher::IsWindowDisabled(HWND w) { return (GetWindowLongA(w, GWL_STYLE) & WS_DISABLED) != 0; }
+
+bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
+  pldLog(4, "Entered CPLMain::SwitchToDesktop(%d)", target);
+  // TODO(autostartup): finish pending AutoStartup slots here.
+  if (plhSwitching()) {
+    pldLog(4, "Leaving CPLMain::SwitchToDesktop=%d", 0);
+    return false;
+  }
+  if (!CDeskModel::ValidDesktop(target) || target >= model_.Count()) {
+    pldLog(1, "Leaving CPLMain::SwitchToDesktop=FALSE (Invalid desktop %d)", target);
+    return false;
+  }
+  plhSetSwitching(TRUE);
+  bool switched = PL_GUARD(false, [&]() -> bool {
+    AddPersistentGlobalWindows();
+    ShowBrowserWarnings();
+    progress_->Open(model_.Current(), target);
+    if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
+    SwitchToDesktopB(target);
+    return true;
+  });
+  progress_->StartCloseTimer();
+  plhSetSwitching(FALSE);
+  if (switched) {
+    CReg reg(PL_REG_SETTINGS);
+    reg.WriteDword("CurrentDesktop", DWORD(model_.Current()));
+    pldLog(4, "Leaving CPLMain::SwitchToDesktop=TRUE");
+  } else {
+    pldLog(4, "Leaving CPLMain::SwitchToDesktop=FALSE");
+  }
+  return switched;
+}
+
+void CSwitcher::AddPersistentGlobalWindows() {
+  // Filled in with the persistent-global window list.
+}
+
+void CSwitcher::ShowBrowserWarnings() {
+  // Filled in with the browser and shell warnings.
+}
+
+bool CSwitcher::SwitchToDesktopA(int target, bool checkPasswords, bool force) {
+  int current = model_.Current();
+  if (checkPasswords && settings_.desktops[current].passwordOnLeave && !host_.VerifyDesktopPassword(current))
+    return false;
+  if (target == current) return false;
+  target_ = target;
+  source_ = current;
+  if (checkPasswords && !settings_.desktops[target].password.empty() && !host_.VerifyDesktopPassword(target))
+    return false;
+  progress_->SetRow(ROW_HIDE_DESKTOP, RowState::InProgress);
+  if (HWND band = HWND(GetPropA(host_.MainWindow(), PL_PROP_DESKBAND_WINDOW)))
+    SendMessageTimeoutA(band, PL_WM_DESKBAND_SNAPSHOT, WPARAM(current), 0, SMTO_ABORTIFHUNG, 2000, nullptr);
+  HideDesktop(current, target, force);
+  return true;
+}
+
+bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
+  pldLog(4, "Entered CPLMain::HideDesktop(%d, %d, %d)", leaving, target, int(force));
+  bool ok = PL_GUARD(false, [&]() -> bool {
+    bool failed = false;
+    RunScripts(leaving, Exitting);
+
+    SlotLists& lists = model_.Slot(leaving);
+    for (HWND w : lists.windows)
+      if (IsWindow(w) && !IsWindowVisible(w)) model_.UpdateDesktopMap(w, leaving, true);
+    for (HWND w : lists.popups)
+      if (IsWindow(w) && !IsWindowVisible(w)) model_.UpdateDesktopMap(w, leaving, true);
+    lists.windows.clear();
+    lists.placements.clear();
+    lists.popups.clear();
+    CDeskModel::DeleteRecoveryRecord(leaving);
+
+    // Screen mode, desktop icons, toolbar position and wallpaper are saved here by their owners.
+
+    progress_->SetRow(ROW_HIDE_WINDOWS, RowState::InProgress);
+    std::vector<HWND> candidates;
+    model_.EnumerateDesktopWindows(candidates, true, true);
+    progress_->SetLabel(ROW_HIDE_WINDOWS, "Hide Windows (" + std::to_string(candidates.size()) + ")");
+    progress_->SetRange(int(candidates.size()));
+
+    std::vector<Pending> hideList;
+    int k = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      HWND w = candidates[i];
+      bool global = model_.IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP);
+      pldLog(5, global ? "CPLMain::HideDesktop: Window %d (0x%08x) is global"
+                       : "CPLMain::HideDesktop: Window %d (0x%08x) not global",
+             int(i), unsigned(UINT_PTR(w)));
+      if (!IsWindowVisible(w)) {
+        pldLog(5, "CPLMain::HideDesktop: Window 0x%08x not added to desktop %d", unsigned(UINT_PTR(w)), leaving);
+        continue;
+      }
+      model_.AddWindowToDesktop(w, leaving);
+      if (force || (!model_.IsWindowOnDesktop(w, target) && !model_.IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP))) {
+        ++k;
+        Pending p{w, ROW_HIDE_WINDOWS + k, WindowLabel(w)};
+        progress_->AddWindowRow(p.row, w, p.label);
+        hideList.push_back(p);
+      }
+    }
+
+    DWORD clock = GetTickCount();
+    DWORD lastSend = 0;
+    bool first = true;
+    bool abandoned = false;
+    while (!hideList.empty()) {
+      bool resend = first || GetTickCount() - lastSend >= kResendMs;
+      if (resend) {
+        pldLog(5, "CPLMain::HideDesktop: Beginning iteration (%d windows)", int(hideList.size()));
+        lastSend = GetTickCount();
+      }
+      for (auto it = hideList.begin(); it != hideList.end();) {
+        if (!Gone(it->window) && IsWindowVisible(it->window)) {
+          if (resend) {
+            progress_->SetRow(it->row, RowState::InProgress);
+            pldLog(5, "CPLMain::HideDesktop: Sending hide command to window %d (%s)", it->row - ROW_HIDE_WINDOWS,
+                   it->label.c_str());
+            ShowWindowAsync(it->window, SW_HIDE);
+          }
+          ++it;
+        } else {
+          pldLog(5, "CPLMain::HideDesktop: Window %d (%s) no longer visible", it->row - ROW_HIDE_WINDOWS,
+                 it->label.c_str());
+          progress_->SetRow(it->row, RowState::Complete);
+          progress_->Step();
+          it = hideList.erase(it);
+        }
+      }
+      first = false;
+      if (resend) pldLog(5, "CPLMain::HideDesktop: %d windows remaining", int(hideList.size()));
+      if (hideList.empty()) break;
+      if (GetTickCount() - clock > kHideLimitMs) {
+        int answer = host_.AskYesNo(progress_->Window(),
+                                    "Plurana failed to hide some windows.\nDo you want to continue to try to hide\n"
+                                    "these windows?",
+                                    "Plurana - Failed to hide windows");
+        if (answer != IDYES) {
+          for (const Pending& p : hideList) progress_->SetRow(p.row, RowState::Failed);
+          abandoned = true;
+          break;
+        }
+        clock = GetTickCount();
+      }
+      Sleep(kCheckMs);
+    }
+    progress_->SetRow(ROW_HIDE_WINDOWS, abandoned ? RowState::Failed : RowState::Complete);
+    failed |= abandoned;
+    progress_->SetRow(ROW_HIDE_DESKTOP, failed ? RowState::Failed : RowState::Complete);
+    RunScripts(leaving, Exit);
+    return !failed;
+  });
+  pldLog(4, "Leaving CPLMain::HideDesktop");
+  return ok;
+}
+
+void CSwitcher::SwitchToDesktopB(int target) {
+  int old = model_.Current();
+  if (model_.Attention(target)) model_.SetAttention(target, false);
+  progress_->SetRow(ROW_SHOW_DESKTOP, RowState::InProgress);
+  // Wallpaper is applied here by its owner.
+  if (StyleOf(target) != StyleOf(old)) ShowHideSystemWindows(StyleOf(target));
+  // Tray icons are updated here by their owner.
+  model_.SetCurrent(target);
+  plhSetCurrentDesktop(target);
+  SetPropA(host_.MainWindow(), PL_PROP_CURRENT_DESKTOP, reinterpret_cast<HANDLE>(UINT_PTR(target)));
+  // Screen mode is applied here by its owner.
+  ShowDesktop(target);
+  if (HWND band = HWND(GetPropA(host_.MainWindow(), PL_PROP_DESKBAND_WINDOW)))
+    PostMessageA(band, PL_WM_DESKBAND_SNAPSHOT, WPARAM(model_.Current()), 0);
+}
+
+bool CSwitcher::ShowDesktop(int entering) {
+  pldLog(4, "Entered CPLMain::ShowDesktop(%d)", entering);
+  bool ok = PL_GUARD(false, [&]() -> bool {
+    bool failed = false;
+    RunScripts(entering, Entering);
+    // Toolbar and desktop icons are restored here by their owners (not while shutting down).
+
+    SlotLists& lists = model_.Slot(entering);
+    progress_->SetRow(ROW_SHOW_WINDOWS, RowState::InProgress);
+    size_t total = lists.windows.size() + lists.popups.size();
+    if (total) {
+      progress_->SetLabel(ROW_SHOW_WINDOWS, "Show Windows (" + std::to_string(total) + ")");
+      progress_->SetRange(int(total));
+    }
+    const UINT showCmd = activateOnSwitch_ ? SW_SHOW : SW_SHOWNA;
+    HWND lastActive = CDeskModel::ValidDesktop(entering) ? model_.GetLastActiveWindow(entering) : nullptr;
+
+    std::vector<Pending> showList;
+    std::vector<size_t> showIndex;  // index into the placement list
+    int k = 0;
+    for (size_t i = 0; i < lists.windows.size(); ++i) {
+      HWND w = lists.windows[i];
+      if (IsWindow(w) && !IsWindowVisible(w)) {
+        ++k;
+        Pending p{w, ROW_SHOW_WINDOWS + k, WindowLabel(w)};
+        progress_->AddWindowRow(p.row, w, p.label);
+        showList.push_back(p);
+        showIndex.push_back(i);
+      }
+    }
+
+    std::vector<HWND> disabled;
+    auto placeWindow = [&](HWND w, size_t index) {
+      if (index < lists.placements.size()) {
+        WINDOWPLACEMENT wp = lists.placements[index];
+        wp.length = sizeof(wp);
+        if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_MINIMIZE) wp.showCmd = SW_SHOWMINNOACTIVE;
+        else if (wp.showCmd != SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNOACTIVATE;
+        SetWindowPlacement(w, &wp);
+      }
+      if (platform_ != 2 && platform_ != 4 && platform_ != 5) BringWindowToTop(w);
+      if (IsWindowDisabled(w)) {
+        pldLog(5, "CPLMain::ShowDesktop: Found disabled window %X (%s)", unsigned(UINT_PTR(w)),
+               WindowLabel(w).c_str());
+        disabled.push_back(w);
+      }
+    };
+
+    // Window loop.
+    DWORD clock = GetTickCount();
+    DWORD lastSend = 0;
+    bool first = true;
+    const DWORD limit = DWORD(std::max<DWORD>(1, settings_.global.windowTimeout)) * 1000;
+    while (!showList.empty()) {
+      bool resend = first || GetTickCount() - lastSend >= kResendMs;
+      if (resend) {
+        pldLog(5, "CPLMain::ShowDesktop: Beginning window iteration");
+        lastSend = GetTickCount();
+      }
+      for (size_t j = 0; j < showList.size();) {
+        Pending& p = showList[j];
+        if (!Gone(p.window) && !IsWindowVisible(p.window)) {
+          if (resend) {
+            pldLog(5, "CPLMain::ShowDesktop: Sending show command for window %d (%s)", p.row - ROW_SHOW_WINDOWS,
+                   p.label.c_str());
+            progress_->SetRow(p.row, RowState::InProgress);
+            ShowWindowAsync(p.window, showCmd);
+          }
+          ++j;
+          continue;
+        }
+        if (Gone(p.window)) {
+          pldLog(5, "CPLMain::ShowDesktop: Window %d (%s) no longer exists", p.row - ROW_SHOW_WINDOWS,
+                 p.label.c_str());
+        } else {
+          pldLog(5, "CPLMain::ShowDesktop: Window %d (%s) visible, positioning", p.row - ROW_SHOW_WINDOWS,
+                 p.label.c_str());
+          placeWindow(p.window, showIndex[j]);
+        }
+        progress_->SetRow(p.row, RowState::Complete);
+        progress_->Step();
+        showList.erase(showList.begin() + j);
+        showIndex.erase(showIndex.begin() + j);
+      }
+      first = false;
+      if (resend)
+        pldLog(5, "CPLMain::ShowDesktop: Window iteration completed (%d windows remaining)", int(showList.size()));
+      if (showList.empty()) break;
+      if (GetTickCount() - clock > limit) {
+        pldLog(1, "CPLMain::ShowDesktop: Failed to show all windows");
+        int answer = host_.AskYesNo(progress_->Window(),
+                                    "Plurana failed to show some windows.\nDo you want to continue to try to show\n"
+                                    "these windows?",
+                                    "Plurana - Failed to show windows");
+        if (answer != IDYES) {
+          pldLog(1, "CPLMain::ShowDesktop: Abandoning show");
+          for (const Pending& p : showList) {
+            progress_->SetRow(p.row, RowState::Failed);
+            model_.AddWindowToDesktop(p.window, PL_STARTUP_SLOT);
+          }
+          failed = true;
+          pldLog(1, "CPLMain::ShowDesktop: Show abandoned");
+          break;
+        }
+        clock = GetTickCount();
+      }
+      Sleep(kCheckMs);
+    }
+    RestoreZOrder(lists.windows);
+
+    // Pop-ups that waited for this desktop.
+    auto& popups = lists.popups;
+    popups.erase(std::remove_if(popups.begin(), popups.end(),
+                                [](HWND w) { return Gone(w) || IsWindowVisible(w); }),
+                 popups.end());
+    std::vector<Pending> popupList;
+    for (HWND w : popups) {
+      ++k;
+      Pending p{w, ROW_SHOW_WINDOWS + k, WindowLabel(w)};
+      progress_->AddWindowRow(p.row, w, p.label);
+      popupList.push_back(p);
+    }
+    clock = GetTickCount();
+    lastSend = 0;
+    first = true;
+    while (!popupList.empty()) {
+      bool resend = first || GetTickCount() - lastSend >= kResendMs;
+      if (resend) {
+        pldLog(5, "CPLMain::ShowDesktop: Beginning popup iteration");
+        lastSend = GetTickCount();
+      }
+      for (auto it = popupList.begin(); it != popupList.end();) {
+        if (!Gone(it->window) && !IsWindowVisible(it->window)) {
+          if (resend) ShowWindowAsync(it->window, showCmd);
+          ++it;
+        } else {
+          progress_->SetRow(it->row, RowState::Complete);
+          progress_->Step();
+          popups.erase(std::remove(popups.begin(), popups.end(), it->window), popups.end());
+          it = popupList.erase(it);
+        }
+      }
+      first = false;
+      if (resend) pldLog(5, "CPLMain::ShowDesktop: Popup iteration completed");
+      if (popupList.empty()) break;
+      if (GetTickCount() - clock > limit) {
+        pldLog(1, "CPLMain::ShowDesktop: Failed to show all popups");
+        int answer = host_.AskYesNo(progress_->Window(),
+                                    "Plurana failed to show some popups.\nDo you want to continue to try to show\n"
+                                    "these popups?",
+                                    "Plurana - Failed to show popups");
+        if (answer != IDYES) {
+          for (const Pending& p : popupList) progress_->SetRow(p.row, RowState::Failed);
+          failed = true;
+          break;
+        }
+        clock = GetTickCount();
+      }
+      Sleep(kCheckMs);
+    }
+
+    if (activateOnSwitch_ && lastActive && IsWindow(lastActive) && IsWindowVisible(lastActive) &&
+        model_.IsWindowOnDesktop(lastActive, entering)) {
+      SetForegroundWindow(lastActive);
+      BringWindowToTop(lastActive);
+    }
+    pldLog(5, "CPLMain::ShowDesktop: Completed showing windows and popups");
+
+    if (!host_.ShuttingDown() && !disabled.empty()) {
+      pldLog(5, "CPLMain::ShowDesktop: Collating windows");
+      for (HWND w : disabled) {
+        if (ColateChildren(w, entering))
+          pldLog(5, "CPLMain::ShowDesktop: Collated window %X", unsigned(UINT_PTR(w)));
+        else
+          pldLog(5, "CPLMain::ShowDesktop: Failed to collate window %X", unsigned(UINT_PTR(w)));
+      }
+      pldLog(5, "CPLMain::ShowDesktop: Collation complete");
+    }
+
+    lists.placements.clear();
+    progress_->SetRow(ROW_SHOW_WINDOWS, failed ? RowState::Failed : RowState::Complete);
+    progress_->SetRow(ROW_SHOW_DESKTOP, failed ? RowState::Failed : RowState::Complete);
+    RunScripts(entering, Enter);
+    return !failed;
+  });
+  pldLog(4, "Leaving CPLMain::ShowDesktop");
+  return ok;
+}
+
+bool CSwitcher::ColateChildren(HWND disabled, int d) {
+  return PL_GUARD(false, [&]() -> bool {
+    bool result = false;
+    auto visit = [&](HWND w, int i, bool show) {
+      if (!CDeskModel::IsDescendantOf(w, disabled)) return;
+      if (!IsWindowDisabled(w))
+        result = true;
+      else if (ColateChildren(w, d))
+        result = true;
+      if (i != d && !model_.IsWindowOnDesktop(w, d)) {
+        pldLog(5, "CPLMain::ColateChildren: Found child window %X for disabled ancestor %X", unsigned(UINT_PTR(w)),
+               unsigned(UINT_PTR(disabled)));
+        model_.AddWindowToDesktop(w, d);
+        if (show && d == model_.Current()) ShowWindowAsync(w, SW_SHOW);
+      }
+    };
+    for (int i = 0; i < model_.Count(); ++i) {
+      std::vector<HWND> windows;
+      if (i == model_.Current())
+        model_.EnumerateDesktopWindows(windows, false, true);
+      else
+        windows = model_.Slot(i).windows;
+      for (HWND w : windows) visit(w, i, true);
+    }
+    for (int i = 0; i < model_.Count(); ++i) {
+      std::vector<HWND> popups = model_.Slot(i).popups;
+      for (HWND w : popups) visit(w, i, false);
+    }
+    return result;
+  });
+}
+
+void CSwitcher::ShowTaskBar(bool show) {
+  PL_GUARD_VOID([&] {
+    HWND bar = FindWindowA("Shell_TrayWnd", nullptr);
+    if (!bar || bool(IsWindowVisible(bar)) == show) return;
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    RECT r{};
+    GetWindowRect(bar, &r);
+    RECT work{0, 0, cx, cy};
+    if (show) {
+      ShowWindowAsync(bar, SW_SHOW);
+      bool vertical = (r.bottom - r.top) > cy;
+      bool topOrLeft = r.left == -2 && r.top == -2;
+      if (vertical) {
+        if (topOrLeft) work.left = r.right - 2; else work.right = cx - (r.right - r.left) + 2;
+      } else {
+        if (topOrLeft) work.top = r.bottom - 2; else work.bottom = cy - (r.bottom - r.top) + 2;
+      }
+    } else {
+      ShowWindowAsync(bar, SW_HIDE);
+    }
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, SPIF_SENDCHANGE);
+  });
+}
+
+void CSwitcher::ShowHideSystemWindows(DWORD style) {
+  PL_GUARD_VOID([&] {
+    ShowTaskBar((style & 2) != 0);
+    HWND desk = FindWindowA("Progman", "Program Manager");
+    if (!desk) return;
+    bool visible = IsWindowVisible(desk);
+    if ((style & 1) && !visible)
+      ShowWindowAsync(desk, SW_SHOW);
+    else if (!(style & 1) && visible)
+      ShowWindowAsync(desk, SW_HIDE);
+    else
+      pldLog(5, visible ? "CPLMain::ShowHideSystemWindows: Desktop window already visible"
+                        : "CPLMain::ShowHideSystemWindows: Desktop window already hidden");
+  });
+}

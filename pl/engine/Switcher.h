@@ -1,0 +1,101 @@
+// CSwitcher: desktop switching. Hides the leaving desktop's windows and shows the entering one's
+// (asynchronous show commands, polled with time limits, the user asked when windows do not obey),
+// runs the scripts, applies the per-desktop taskbar/desktop-window style and restores z-order,
+// placements, waiting pop-ups and the last active window. UI thread only; faults are caught and
+// logged, and the switching flag is cleared on every path.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "DeskModel.h"
+#include "Settings.h"
+
+// What a switch needs from the rest of the program.
+class ISwitchHost {
+ public:
+  virtual int AskYesNo(HWND owner, const char* text, const char* caption) = 0;  // IDYES or IDNO
+  virtual bool VerifyDesktopPassword(int d) = 0;
+  virtual HWND ShellWindow() const = 0;
+  virtual HWND DesktopWindow() const = 0;
+  virtual bool ShuttingDown() const = 0;
+  virtual HWND MainWindow() const = 0;
+
+ protected:
+  ~ISwitchHost() = default;
+};
+
+// Rows of the switch-progress dialog.
+enum ProgressRow : int {
+  ROW_HIDE_DESKTOP = 10000,
+  ROW_SAVE_RESOLUTION = 10001,
+  ROW_SAVE_WALLPAPER = 10003,
+  ROW_SHOW_DESKTOP = 10005,
+  ROW_SET_WALLPAPER = 10006,
+  ROW_SET_RESOLUTION = 10007,
+  ROW_SAVE_ICONS = 20000,
+  ROW_HIDE_WINDOWS = 30000,
+  ROW_RESTORE_ICONS = 40001,
+  ROW_SHOW_WINDOWS = 50000,
+};
+enum class RowState { Pending = 0, InProgress = 1, Complete = 2, Failed = 3 };
+
+// The switch-progress display; the default does nothing.
+class IProgress {
+ public:
+  virtual ~IProgress() = default;
+  virtual void Open(int /*from*/, int /*to*/) {}
+  virtual void SetRow(int /*row*/, RowState /*state*/) {}
+  virtual void SetLabel(int /*row*/, const std::string& /*label*/) {}
+  virtual void AddWindowRow(int /*row*/, HWND /*w*/, const std::string& /*label*/) {}
+  virtual void SetRange(int /*count*/) {}
+  virtual void Step() {}
+  virtual void StartCloseTimer() {}
+  virtual HWND Window() const { return nullptr; }
+};
+
+class CSwitcher {
+ public:
+  CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host);
+
+  void SetProgress(IProgress* progress) { progress_ = progress ? progress : &nullProgress_; }
+  void SetActivateOnSwitch(bool on) { activateOnSwitch_ = on; }
+  void SetPlatform(int platform) { platform_ = platform; }
+
+  bool SwitchToDesktop(int target, bool checkPasswords);
+  bool SwitchToDesktopA(int target, bool checkPasswords, bool force);
+  void SwitchToDesktopB(int target);
+  bool HideDesktop(int leaving, int target, bool force);
+  bool ShowDesktop(int entering);
+  bool ColateChildren(HWND disabled, int d);
+  static void ExecuteScript(const std::string& commandLine);
+  void ShowTaskBar(bool show);
+  void ShowHideSystemWindows(DWORD style);
+  static bool IsWindowDisabled(HWND w);
+
+  int Source() const { return source_; }
+  int Target() const { return target_; }
+
+ private:
+  struct Pending {
+    HWND window;
+    int row;
+    std::string label;
+  };
+  enum ScriptKind { Entering, Enter, Exitting, Exit };
+  void RunScripts(int d, ScriptKind kind);
+  const std::string& Script(int slot, ScriptKind kind) const;
+  void AddPersistentGlobalWindows();
+  void ShowBrowserWarnings();
+  static std::string WindowLabel(HWND w);
+  DWORD StyleOf(int d) const;
+
+  CDeskModel& model_;
+  Settings& settings_;
+  ISwitchHost& host_;
+  IProgress nullProgress_;
+  IProgress* progress_ = &nullProgress_;
+  bool activateOnSwitch_ = true;
+  int platform_ = 0;
+  int source_ = 0;
+  int target_ = 0;
+};

@@ -1,0 +1,343 @@
+#include "plMain.h"
+#include <shlobj.h>
+#include "PLStart.h"
+#include "Reg.h"
+#include "SehGuard.h"
+#include "StartupReport.h"
+#include "TcxMsgBox.h"
+#include "plDebug.h"
+#include "plHooks.h"
+#include "plWire.h"
+#include "../resources/resource.h"
+
+namespace {
+
+constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
+constexpr UINT_PTR TIMER_PERIODIC = 106;
+constexpr UINT_PTR TIMER_BLINK = 109;
+constexpr const char* kMainClass = "CPLMain";
+
+const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
+                                    PL_EVENT_ICON_SAVE_COMPLETION, PL_EVENT_ICON_GET_COMPLETION};
+
+}  // namespace
+
+CPLMain::CPLMain() {
+  appIcon_ = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  switcher_ = std::make_unique<CSwitcher>(model_, settings_, *this);
+  InitialiseDesks();
+}
+
+CPLMain::~CPLMain() = default;
+
+// ---- Settings and the hooks library -------------------------------------------------------------
+
+void CPLMain::InitialiseDesks() {
+  PL_GUARD_VOID([&] {
+    pldLog(4, "Entered CPLMain::InitialiseDesks");
+    LoadSettings(settings_);
+    const GlobalSettings& g = settings_.global;
+    model_.SetCount(g.deskCount);
+    {
+      CReg reg(PL_REG_SETTINGS);
+      reg.WriteDword(PL_REG_STARTED, 1);
+    }
+    if (!g.debugFile.empty()) pldSetDebugFile(g.debugFile.c_str());
+    pldSetDebugLevel(g.debugLevel);
+    pldLog(3, "CPLMain::InitialiseDesks: InstallDir %s", g.installDir.c_str());
+    ReportPreviousFailures(*this, g.debugFile);
+    WarnAboutDebugLevel(*this, appIcon_, g.debugLevel);
+    pldDeleteDebugFile();
+    StartHooksLibrary();
+    pldLog(4, "Leaving CPLMain::InitialiseDesks");
+  });
+}
+
+void CPLMain::StartHooksLibrary() {
+  plhInit();
+  platform_ = plhGetPlatform();
+  plMessage_ = plhGetPLMessage();
+  plhSetCurrentDesktop(0);
+  plhSetNumberOfDesktops(settings_.global.deskCount);
+  for (int i = 0; i < PL_MAX_DESKTOPS; ++i) plhSetDesktopTitle(i, settings_.desktops[i].title.c_str());
+  memoryBlock_ = plhGetMemoryBlock();
+  if (!memoryBlock_ || IsBadWritePtr(memoryBlock_, 0x10000)) {
+    pldLog(1, "CPLMain::InitialiseDesks: Failed to obtain shared buffer");
+    memoryBlock_ = nullptr;
+  }
+  CDeskModel::Environment env;
+  env.ownProcessId = GetCurrentProcessId();
+  env.platform = platform_;
+  env.multipleMonitors = settings_.global.enableMultipleMonitors;
+  model_.SetEnvironment(env);
+  switcher_->SetPlatform(platform_);
+}
+
+void CPLMain::SetDebugLevel(int level) {
+  pldLog(4, "Entered CPLMain::SetDebugLevel(%d)", level);
+  pldSetDebugLevel(unsigned(level));
+  pldLog(4, "Leaving CPLMain::SetDebugLevel");
+}
+
+BOOL CPLMain::SetDebugFile(const char* name) {
+  pldLog(4, "Entered CPLMain::SetDebugFile(%s)", name ? name : "");
+  if (pldSetDebugFile(name)) {
+    pldLog(4, "Leaving CPLMain::SetDebugFile=TRUE");
+    return TRUE;
+  }
+  pldLog(4, "Leaving CPLMain::SetDebugFile=FALSE (Failed to set debug file)");
+  return FALSE;
+}
+
+BOOL CPLMain::GetDebugFile(std::string& name) {
+  char buffer[PLD_MAX_FILE];
+  if (!pldGetDebugFile(buffer, sizeof(buffer))) {
+    pldLog(4, "Leaving CPLMain::GetDebugFile=FALSE (Failed to get debug file)");
+    return FALSE;
+  }
+  name = buffer;
+  return TRUE;
+}
+
+int CPLMain::GetDebugLevel() const { return int(pldGetDebugLevel()); }
+
+// ---- Message boxes ------------------------------------------------------------------------------
+
+int CPLMain::MessageBox(const char* text, const char* title, UINT flags, HWND parent) {
+  return PL_GUARD(0, [&]() -> int {
+    TcxMsgBox box(parent ? parent : hwnd());
+    box.m_title = title ? title : "Plurana";
+    box.SetWindowIcon(appIcon_);
+    switch (flags & 0xF0) {
+      case MB_ICONHAND: box.SetIcon(IDI_HAND); break;
+      case MB_ICONQUESTION: box.SetIcon(IDI_QUESTION); break;
+      case MB_ICONEXCLAMATION: box.SetIcon(IDI_EXCLAMATION); break;
+      case MB_ICONASTERISK: box.SetIcon(IDI_ASTERISK); break;
+    }
+    box.SetText(text ? text : "");
+    bool yesNo = (flags & 0x0F) == MB_YESNO;
+    bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
+    if (yesNo) {
+      box.AddButton("&Yes", TcxMsgBox::Default);
+      box.AddButton("&No", TcxMsgBox::Escape);
+    } else {
+      box.AddButton("OK", TcxMsgBox::Default);
+      if (okCancel) box.AddButton("Cancel", TcxMsgBox::Escape);
+    }
+    // While the box is up the switch-progress window must not cover it.
+    // TODO(progress): drop and restore the progress window's topmost state here.
+    box.DoModal();
+    int index = box.PressedIndex();
+    if (yesNo) return index == 0 ? IDYES : IDNO;
+    return index == 1 ? IDCANCEL : IDOK;
+  });
+}
+
+int CPLMain::AskYesNo(HWND owner, const char* text, const char* caption) {
+  return MessageBox(text, caption, MB_YESNO | MB_ICONEXCLAMATION, owner);
+}
+
+bool CPLMain::VerifyDesktopPassword(int) {
+  // Desktops without a password pass; the password dialog comes with desktop passwords.
+  return true;
+}
+
+// ---- Window creation and start-up ---------------------------------------------------------------
+
+bool CPLMain::CreateMainWindow() {
+  RegisterClass(kMainClass, 0, appIcon_);
+  if (!Create(kMainClass, PL_MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW)) return false;
+  ShowWindow(hwnd(), SW_HIDE);
+  SetWindowTextA(hwnd(), PL_MAIN_WINDOW_TITLE);
+  return true;
+}
+
+void CPLMain::FindShellWindows() {
+  for (int round = 0; round < 400; ++round) {
+    shellWindow_ = FindWindowA("Shell_TrayWnd", nullptr);
+    desktopWindow_ = FindWindowA("Progman", "Program Manager");
+    if (shellWindow_ && desktopWindow_) break;
+    Sleep(50);
+  }
+  pldLog(3, "CPLMain::OnCreate: Found Shell window 0x%08x and Desktop window 0x%08x",
+         unsigned(UINT_PTR(shellWindow_)), unsigned(UINT_PTR(desktopWindow_)));
+}
+
+LRESULT CPLMain::OnCreate() {
+  pldLog(4, "Entered CPLMain::OnCreate");
+  CoInitialize(nullptr);
+  // AutoStartup start-menu entries are created here by AutoStartup.
+  FindShellWindows();
+  if (settings_.global.enableQuickConfig) ShowQuickConfig();
+  // Start-menu folder check, the wait for the shell, AutoStartup (unless Shift is held) and the
+  // recovery of windows hidden by an earlier run come here.
+  // Persistent-global windows were loaded with the settings.
+  // Tray icons, image lists and the floating toolbar are created here.
+  {
+    CReg reg(PL_REG_SETTINGS);
+    reg.WriteDword(PL_REG_HWND, DWORD(UINT_PTR(hwnd())));
+  }
+  CDeskModel::ClearWindowProperties();
+  switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
+  // The switch-progress dialog and the screen mode of desktop 0 come here.
+  SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
+  SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
+  // Wallpaper, hotkeys and window-extension menus come here.
+  if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
+  if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
+  CreateCompletionEvents();
+  plhEnableOrphanTracking(settings_.global.enableRerouting);
+  plhEnableWindowExtension(settings_.global.enableWindowExtension);
+  plhSetNotifyWindow(hwnd());
+  plhHook();
+  // The start-up icon layout is saved and desktop 0's layout loaded here.
+  PublishProperties();
+  pldLog(4, "Leaving CPLMain::OnCreate");
+  return 0;
+}
+
+void CPLMain::CreateCompletionEvents() {
+  for (int i = 0; i < 4; ++i) {
+    events_[i].reset(CreateEventA(nullptr, TRUE, FALSE, kEventNames[i]));
+    if (!events_[i])
+      pldLog(1, "OnCreate: Failed to create %s, error=%d", kEventNames[i] + strlen("QRW-PL-"), int(GetLastError()));
+  }
+}
+
+void CPLMain::PublishProperties() {
+  if (!SetPropA(hwnd(), PL_PROP_NUMBER_OF_DESKTOPS, reinterpret_cast<HANDLE>(UINT_PTR(model_.Count()))))
+    pldLog(1, "CPLMain::OnCreate: Failed to set number of desktops property");
+  for (int i = 0; i < PL_MAX_DESKTOPS; ++i) {
+    char name[64];
+    wsprintfA(name, PL_PROP_PASSWORD_PROTECTED_FMT, i);
+    SetPropA(hwnd(), name, reinterpret_cast<HANDLE>(UINT_PTR(settings_.desktops[i].password.empty() ? 0 : 1)));
+    wsprintfA(name, PL_PROP_PASSWORD_ON_LEAVE_FMT, i);
+    SetPropA(hwnd(), name, reinterpret_cast<HANDLE>(UINT_PTR(settings_.desktops[i].passwordOnLeave ? 1 : 0)));
+  }
+}
+
+void CPLMain::ShowQuickConfig() {
+  bool show = settings_.global.enableQuickConfig;
+  ShowQuickConfigDialog(hwnd(), &show, [this] { ShowOptions(); });
+  settings_.global.enableQuickConfig = show;
+  CReg reg(PL_REG_SETTINGS);
+  reg.WriteDword("EnableQuickConfig", show ? 1 : 0);
+}
+
+void CPLMain::ShowOptions() {
+  // The Options dialog comes here.
+}
+
+void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
+
+// ---- Shutdown -----------------------------------------------------------------------------------
+
+void CPLMain::Shutdown(bool showAll) {
+  if (shuttingDown_) return;
+  PL_GUARD_VOID([&] {
+    pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
+    shuttingDown_ = true;
+    KillTimer(hwnd(), TIMER_CHECK_SHELL);
+    KillTimer(hwnd(), TIMER_PERIODIC);
+    KillTimer(hwnd(), TIMER_BLINK);
+    SaveSettings(settings_, false);
+    for (int id = 1; id <= 9; ++id) UnregisterHotKey(hwnd(), id);
+    // The current desktop's icon layout is saved and the start-up layout restored here.
+
+    std::vector<int> slots;
+    for (int j = 0; j < model_.Count(); ++j) slots.push_back(j);
+    slots.push_back(PL_GLOBAL_DESKTOP);
+    slots.push_back(PL_STARTUP_SLOT);
+    for (int j : slots) {
+      if (model_.GetWindowCount(j) > 0 && j != model_.Current()) {
+        if (showAll && VerifyDesktopPassword(j)) {
+          switcher_->ShowDesktop(j);
+          CDeskModel::DeleteRecoveryRecord(j);
+        }
+        // Otherwise the windows stay hidden and their recovery record is kept for the next start.
+      } else {
+        CDeskModel::DeleteRecoveryRecord(j);
+      }
+    }
+    // Tray icons, toolbar and AutoStartup monitor are removed here.
+    for (auto& e : events_) e.reset();
+    plhUnHook();
+    {
+      CReg root(PL_REG_ROOT);
+      root.DeleteSubKeyTree("Temp");
+      CReg reg(PL_REG_SETTINGS);
+      reg.DeleteValue(PL_REG_STARTED);
+    }
+    switcher_->ShowTaskBar(true);
+    if (desktopWindow_ && IsWindow(desktopWindow_) && !IsWindowVisible(desktopWindow_))
+      ShowWindowAsync(desktopWindow_, SW_SHOW);
+    CDeskModel::ClearWindowProperties();
+    // Screen mode and wallpaper of the start are restored here.
+    {
+      CReg reg(PL_REG_SETTINGS);
+      reg.WriteDword("CurrentDesktop", 0);
+    }
+    pldLog(4, "Leaving CPLMain::Shutdown");
+  });
+  PostQuitMessage(0);
+}
+
+// ---- Messages -----------------------------------------------------------------------------------
+
+void CPLMain::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case TIMER_CHECK_SHELL:  // the shell watch comes here
+    case TIMER_PERIODIC:
+    default:
+      break;
+  }
+}
+
+void CPLMain::OnHotKey(int id) {
+  pldLog(4, "Entered CPLMain::OnHotKey(%d)", id);
+  if (inMenu_) return;
+  if (id >= 1 && id <= 9 && id <= model_.Count()) SwitchToDesktop(id - 1, true);
+}
+
+void CPLMain::OnExternalMessage(UINT code, LPARAM arg) {
+  pldLog(4, "Entered CPLMain::OnExternalMessage(%u, %ld)", code, long(arg));
+  switch (code) {
+    case EXT_HOTKEY:
+      if (!plhSwitching() && !inMenu_) OnHotKey(int(arg));
+      break;
+    case EXT_SHUTDOWN:
+      Shutdown(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void CPLMain::OnCommand(UINT id) {
+  if (id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) {
+    SwitchToDesktop(int(id - ID_DESKTOP_FIRST), true);
+    return;
+  }
+  switch (id) {
+    case ID_APP_EXIT: Shutdown(true); break;
+    case ID_APP_ABOUT: ShowAbout(); break;
+    case ID_OPTIONS: ShowOptions(); break;
+    default: break;
+  }
+}
+
+LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: return OnCreate();
+    case WM_CLOSE: Shutdown(true); return 0;
+    case WM_ENDSESSION:
+      if (wp) Shutdown(true);
+      return 0;
+    case WM_TIMER: OnTimer(wp); return 0;
+    case WM_HOTKEY: OnHotKey(int(wp)); return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
+    case PL_WM_EXTERNAL: OnExternalMessage(UINT(wp), lp); return 0;
+    case WM_DESTROY: return 0;
+  }
+  return Default(msg, wp, lp);
+}

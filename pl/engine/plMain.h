@@ -1,0 +1,74 @@
+// CPLMain: the message-handler window, the engine of pl.exe. Owns the settings, the desktop model
+// and the switcher, receives every message of the other deliverables, the timers and the hotkeys.
+// UI thread only; every handler is guarded (a fault is logged and the handler returns 0).
+#pragma once
+#include <windows.h>
+#include <memory>
+#include <string>
+#include "DeskModel.h"
+#include "Settings.h"
+#include "Switcher.h"
+#include "framework/Handles.h"
+#include "framework/Window.h"
+
+class CPLMain : public CWindow, private ISwitchHost {
+ public:
+  CPLMain();
+  ~CPLMain() override;
+
+  bool CreateMainWindow();
+
+  // Log settings.
+  void SetDebugLevel(int level);
+  BOOL SetDebugFile(const char* name);
+  BOOL GetDebugFile(std::string& name);
+  int GetDebugLevel() const;
+
+  // Message box with MessageBox-style flags over the check-box message box.
+  int MessageBox(const char* text, const char* title, UINT flags, HWND parent = nullptr);
+
+  bool SwitchToDesktop(int target, bool checkPasswords) { return switcher_->SwitchToDesktop(target, checkPasswords); }
+  void Shutdown(bool showAll);
+
+  CDeskModel& Model() { return model_; }
+  Settings& Config() { return settings_; }
+
+ protected:
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void InitialiseDesks();
+  void StartHooksLibrary();
+  LRESULT OnCreate();
+  void FindShellWindows();
+  void PublishProperties();
+  void CreateCompletionEvents();
+  void OnTimer(UINT_PTR id);
+  void OnExternalMessage(UINT code, LPARAM arg);
+  void OnHotKey(int id);
+  void OnCommand(UINT id);
+  void ShowQuickConfig();
+  void ShowAbout();
+  void ShowOptions();
+
+  // ISwitchHost
+  int AskYesNo(HWND owner, const char* text, const char* caption) override;
+  bool VerifyDesktopPassword(int d) override;
+  HWND ShellWindow() const override { return shellWindow_; }
+  HWND DesktopWindow() const override { return desktopWindow_; }
+  bool ShuttingDown() const override { return shuttingDown_; }
+  HWND MainWindow() const override { return hwnd(); }
+
+  Settings settings_;
+  CDeskModel model_;
+  std::unique_ptr<CSwitcher> switcher_;
+  HICON appIcon_ = nullptr;
+  HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
+  HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
+  bool shuttingDown_ = false;
+  bool inMenu_ = false;
+  int platform_ = 0;
+  UINT plMessage_ = 0;
+  void* memoryBlock_ = nullptr;
+  UniqueHandle events_[4];
+};
