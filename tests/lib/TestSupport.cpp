@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "plWire.h"
+#include <shlwapi.h>
 #include <vector>
 
 namespace plt {
@@ -112,7 +113,7 @@ static HKEY OpenKey(const char* subkey) {
   return key;
 }
 
-void ResetRegistry() { RegDeleteTreeA(HKEY_CURRENT_USER, PL_REG_ROOT); }
+void ResetRegistry() { SHDeleteKeyA(HKEY_CURRENT_USER, PL_REG_ROOT); }
 
 void SetDword(const char* subkey, const char* name, DWORD value) {
   HKEY key = OpenKey(subkey);
