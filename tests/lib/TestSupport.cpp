@@ -166,16 +166,72 @@ std::string ReadFileText(const char* path) {
 
 HWND FindPluranaWindow() { return FindWindowA(nullptr, PL_MAIN_WINDOW_TITLE); }
 
-Plurana::Plurana(const std::string& args, bool quickConfig) {
+HWND FindTopWindow(const char* title, DWORD pid, bool visible) {
+  struct Query {
+    const char* title;
+    DWORD pid;
+    HWND found;
+    bool visible;
+  } q{title, pid, nullptr, visible};
+  EnumWindows([](HWND w, LPARAM p) -> BOOL {
+    auto* q = reinterpret_cast<Query*>(p);
+    char text[512] = {};
+    GetWindowTextA(w, text, sizeof(text));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if ((!q->visible || IsWindowVisible(w)) && strcmp(text, q->title) == 0 && (!q->pid || owner == q->pid)) {
+      q->found = w;
+      return FALSE;
+    }
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+bool ClickButton(HWND dialog, const char* text) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char t[256] = {};
+    GetWindowTextA(c, t, sizeof(t));
+    if (strcmp(t, text) == 0) {
+      PostMessageA(c, BM_CLICK, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AnswerBox(const char* title, const char* button, DWORD timeoutMs) {
+  HWND box = nullptr;
+  if (!WaitUntil([&] { return (box = FindTopWindow(title)) != nullptr; }, timeoutMs)) return false;
+  return WaitUntil([&] { return ClickButton(box, button); }, 2000);
+}
+
+std::vector<std::string> ReadLines(const char* path) {
+  std::vector<std::string> lines;
+  std::string text = ReadFileText(path), line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+Plurana::Plurana(const std::string& args, bool quickConfig, const std::function<void()>& duringStart) {
   SetDword("Settings", "EnableQuickConfig", quickConfig ? 1 : 0);
   std::string cmd = "\"" + BinPath("pl.exe") + "\"";
   if (!args.empty()) cmd += " " + args;
   if (!proc_.Start(cmd, false)) return;
   WaitUntil([&] {
-    HWND w = FindPluranaWindow();
-    DWORD pid = 0;
-    if (w) GetWindowThreadProcessId(w, &pid);
-    if (w && pid == proc_.Pid()) window_ = w;
+    if (duringStart) duringStart();
+    // Start-up is over when the window publishes its properties (the last step of its creation).
+    HWND w = FindTopWindow(PL_MAIN_WINDOW_TITLE, proc_.Pid(), false);
+    if (w && GetPropA(w, PL_PROP_NUMBER_OF_DESKTOPS)) window_ = w;
     return window_ != nullptr || !proc_.Running();
   }, 15000);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plt {
 
@@ -53,7 +54,9 @@ std::string ReadFileText(const char* path);
 // WM_CLOSE and kills it if it has not ended within a few seconds.
 class Plurana {
  public:
-  explicit Plurana(const std::string& args = "", bool quickConfig = false);
+  // duringStart runs at every poll while the window is awaited (to answer start-up boxes).
+  explicit Plurana(const std::string& args = "", bool quickConfig = false,
+                   const std::function<void()>& duringStart = nullptr);
   ~Plurana();
   HWND Window() const { return window_; }
   bool Started() const { return window_ != nullptr; }
@@ -66,4 +69,14 @@ class Plurana {
 };
 
 HWND FindPluranaWindow();
+
+// A top-level window with this exact title (of process pid when pid is not 0; visible ones only
+// unless visible is false), or null.
+HWND FindTopWindow(const char* title, DWORD pid = 0, bool visible = true);
+// Clicks the button of a dialog whose text is `text` (BM_CLICK). False when there is none.
+bool ClickButton(HWND dialog, const char* text);
+// Waits for a top-level window titled `title` and clicks its button `button`; false on time-out.
+bool AnswerBox(const char* title, const char* button, DWORD timeoutMs = 10000);
+// Lines of a text file (CR LF or LF).
+std::vector<std::string> ReadLines(const char* path);
 }  // namespace plt
