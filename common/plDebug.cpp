@@ -2,6 +2,7 @@
 #include "SehGuard.h"
 #include <stdio.h>
 #include <string.h>
+#include <string>
 #include <time.h>
 
 namespace {
@@ -12,22 +13,46 @@ char g_file[PLD_MAX_FILE] = "";
 char g_file[PLD_MAX_FILE] = PLD_DEFAULT_LOG;
 #endif
 
-struct LineArgs {
-  const char* path;
+struct FormatArgs {
+  char* buffer;
+  size_t size;
   const char* format;
   va_list* args;
+  int length;
 };
 
-void WriteLine(void* p) {
-  auto* a = static_cast<LineArgs*>(p);
-  FILE* f = fopen(a->path, "a+");
+void FormatInto(void* p) {
+  auto* a = static_cast<FormatArgs*>(p);
+  a->length = vsnprintf(a->buffer, a->size, a->format, *a->args);
+}
+
+// Expands format into buffer (or, when longer, into *heap) under the guard. A fault (a bad "%s"
+// argument) loses the message, nothing more. Returns the text or nullptr.
+const char* Expand(char* buffer, size_t size, std::string* heap, const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  FormatArgs a{buffer, size, format, &copy, -1};
+  BOOL ok = pldSehRun(&FormatInto, &a, nullptr, nullptr);
+  va_end(copy);
+  if (!ok || a.length < 0) return nullptr;
+  if (size_t(a.length) < size) return buffer;
+  heap->resize(size_t(a.length) + 1);
+  va_copy(copy, args);
+  a = FormatArgs{&(*heap)[0], heap->size(), format, &copy, -1};
+  ok = pldSehRun(&FormatInto, &a, nullptr, nullptr);
+  va_end(copy);
+  return ok && a.length >= 0 ? heap->c_str() : nullptr;
+}
+
+void AppendLine(const char* path, const char* message) {
+  FILE* f = fopen(path, "a+");
   if (!f) return;
   time_t now = time(nullptr);
   struct tm* t = localtime(&now);
   if (t)
     fprintf(f, "%02d-%02d-%04d %02d.%02d:%02d (%d): ", t->tm_mday, t->tm_mon + 1, t->tm_year + 1900, t->tm_hour,
             t->tm_min, t->tm_sec, int(GetTickCount()));
-  vfprintf(f, a->format, *a->args);
+  fputs(message, f);
   fputs("\n", f);
   fflush(f);
   fclose(f);
@@ -40,12 +65,12 @@ void pldLogV(unsigned level, const char* format, va_list args) {
     if (level > g_level) return;
     path = g_file;
   }
-  va_list copy;
-  va_copy(copy, args);
-  LineArgs a{path, format, &copy};
-  // The writer never reports its own faults: a bad argument loses the line, nothing more.
-  pldSehRun(&WriteLine, &a, nullptr, nullptr);
-  va_end(copy);
+  // The message is expanded before the file is touched, so a faulting argument neither leaves a
+  // partial line nor an open file behind.
+  char buffer[2048];
+  std::string heap;
+  const char* message = Expand(buffer, sizeof(buffer), &heap, format, args);
+  if (message) AppendLine(path, message);
 }
 
 void pldLog(unsigned level, const char* format, ...) {

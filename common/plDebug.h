@@ -2,7 +2,7 @@
 // the always-on exception log. One instance per loaded module; no locks (open-append-close per line).
 #pragma once
 #include <windows.h>
-#include <stdio.h>  // __MINGW_PRINTF_FORMAT
+#include <stdio.h>  // __MINGW_PRINTF_FORMAT, va_list
 
 #define PLD_EXCEPTION_LOG "c:\\plexcept.log"
 #define PLD_DEFAULT_LOG "c:\\pl.log"

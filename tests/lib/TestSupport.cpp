@@ -3,6 +3,9 @@
 #include <shlwapi.h>
 #include <vector>
 
+// Vista and later; the headers hide it at our _WIN32_WINNT, advapi32 (and Wine) have it.
+extern "C" LSTATUS WINAPI RegDeleteTreeA(HKEY key, LPCSTR subKey);
+
 namespace plt {
 
 std::string BinDir() {
