@@ -26,6 +26,11 @@ void EntryNames(size_t index, char* handleName, char* className) {
   wsprintfA(className, "Window%02dClass", int(index));
 }
 
+BOOL CALLBACK CollectWindow(HWND w, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+  return TRUE;
+}
+
 }  // namespace
 
 CDeskModel::CDeskModel() = default;
@@ -213,10 +218,7 @@ void CDeskModel::EnumerateDesktopWindows(std::vector<HWND>& list, bool filtered,
   if (clearFirst) list.clear();
   PL_GUARD_VOID([&] {
     std::vector<HWND> all;
-    EnumWindows([](HWND w, LPARAM p) -> BOOL {
-      reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&all));
+    EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
     std::vector<HWND> accepted;
     for (HWND w : all)
       if (!filtered || (IsManagedWindow(w, true) && !IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP)))
@@ -243,8 +245,7 @@ void CDeskModel::RemoveWindowProperties(HWND w) {
 }
 
 void CDeskModel::ClearWindowProperties() {
-  EnumWindows([](HWND w, LPARAM) -> BOOL {
-    RemoveWindowProperties(w);
-    return TRUE;
-  }, 0);
+  std::vector<HWND> all;
+  EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND w : all) RemoveWindowProperties(w);
 }

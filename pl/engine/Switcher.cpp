@@ -1,4 +1,5 @@
 #include "Switcher.h"
+#include <shellapi.h>
 #include <algorithm>
 #include "Reg.h"
 #include "SehGuard.h"

@@ -11,7 +11,7 @@
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
-class CPLMain : public CWindow, private ISwitchHost {
+class CPLMain : public CWindow, public ISwitchHost {
  public:
   CPLMain();
   ~CPLMain() override;

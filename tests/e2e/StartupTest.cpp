@@ -76,7 +76,9 @@ TEST_F(Startup, SecondInstanceForwardsItsParameterAndExits) {
     DWORD code = 0;
     ASSERT_TRUE(second.WaitExit(10000, &code));
     EXPECT_EQ(code, 0u);
-    if (c.logged) EXPECT_TRUE(plt::WaitUntil([&] { return LogHas(c.logged); }));
+    if (c.logged) {
+      EXPECT_TRUE(plt::WaitUntil([&] { return LogHas(c.logged); }));
+    }
     std::string command;
     bool has = plt::GetString("Settings", PL_REG_START_COMMAND, &command);
     if (c.startCommand) {

@@ -169,25 +169,31 @@ std::string ReadFileText(const char* path) {
 
 HWND FindPluranaWindow() { return FindWindowA(nullptr, PL_MAIN_WINDOW_TITLE); }
 
+namespace {
+struct TitleQuery {
+  const char* title;
+  DWORD pid;
+  bool visible;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<TitleQuery*>(p);
+  char text[512] = {};
+  GetWindowTextA(w, text, sizeof(text));
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if ((!q->visible || IsWindowVisible(w)) && strcmp(text, q->title) == 0 && (!q->pid || owner == q->pid)) {
+    q->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
 HWND FindTopWindow(const char* title, DWORD pid, bool visible) {
-  struct Query {
-    const char* title;
-    DWORD pid;
-    HWND found;
-    bool visible;
-  } q{title, pid, nullptr, visible};
-  EnumWindows([](HWND w, LPARAM p) -> BOOL {
-    auto* q = reinterpret_cast<Query*>(p);
-    char text[512] = {};
-    GetWindowTextA(w, text, sizeof(text));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if ((!q->visible || IsWindowVisible(w)) && strcmp(text, q->title) == 0 && (!q->pid || owner == q->pid)) {
-      q->found = w;
-      return FALSE;
-    }
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&q));
+  TitleQuery q{title, pid, visible, nullptr};
+  EnumWindows(&MatchTitle, reinterpret_cast<LPARAM>(&q));
   return q.found;
 }
 
