@@ -72,6 +72,7 @@ void CSwitcher::RunScripts(int d, ScriptKind kind) {
 void CSwitcher::ExecuteScript(const std::string& commandLine) {
   if (commandLine.empty()) return;
   PL_GUARD_VOID([&] {
+    pldLog(5, "CPLMain::ExecuteScript: Starting %s", commandLine.c_str());
     std::vector<char> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back(0);
     STARTUPINFOA si{};

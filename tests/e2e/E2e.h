@@ -1,0 +1,53 @@
+// Helpers of the end-to-end tests: test-application processes and switching pl.exe the way a
+// user's second start does.
+#pragma once
+#include <windows.h>
+#include <string>
+#include "TestApp.h"
+#include "TestSupport.h"
+
+namespace e2e {
+
+// One testapp.exe process with its control window; ended with the object.
+class TestApp {
+ public:
+  TestApp() {
+    proc_.Start("\"" + plt::BinPath(PLTA_EXE) + "\"", false);
+    plt::WaitUntil([&] { return (control_ = plfx::TestAppControl(proc_.Pid())) != nullptr; }, 10000);
+  }
+  HWND Create(const std::string& spec) { return control_ ? plfx::TestAppCreate(control_, spec) : nullptr; }
+  bool Command(const std::string& command) { return control_ && plfx::Send(control_, command) != 0; }
+  plt::Process& Proc() { return proc_; }
+
+ private:
+  plt::Process proc_;
+  HWND control_ = nullptr;
+};
+
+// Starts "pl.exe <desktop>" (the second instance forwards it) and waits until the running
+// instance has recorded desktop - 1 as current at the end of the switch.
+inline bool SwitchTo(int desktop, DWORD timeoutMs = 20000) {
+  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" " + std::to_string(desktop), false);
+  second.WaitExit(10000);
+  return plt::WaitUntil([&] {
+    DWORD current = 99;
+    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == DWORD(desktop - 1);
+  }, timeoutMs);
+}
+
+inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }
+
+inline RECT Rect(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+// True when a lies above b in the z-order.
+inline bool Above(HWND a, HWND b) {
+  for (HWND w = GetWindow(b, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+    if (w == a) return true;
+  return false;
+}
+
+}  // namespace e2e

@@ -1,0 +1,216 @@
+// Switching desktops with windows of other processes: the test application and Wine's notepad.
+#include <gtest/gtest.h>
+#include "E2e.h"
+#include "plWire.h"
+
+namespace {
+
+using e2e::Visible;
+
+struct ProcessQuery {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK MatchProcess(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<ProcessQuery*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == q->pid && IsWindowVisible(w) && !GetWindow(w, GW_OWNER)) {
+    q->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The visible unowned top-level window of a process.
+HWND MainWindowOf(DWORD pid) {
+  ProcessQuery q{pid, nullptr};
+  EnumWindows(&MatchProcess, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+class Switching : public testing::Test {
+ protected:
+  void SetUp() override {
+    plt::ResetRegistry();
+    plt::SetString("Settings", "DebugFile", "c:\\plurana-switch.log");
+  }
+  static DWORD RecoveryCount(int slot) {
+    DWORD n = 0;
+    plt::GetDword(("Settings\\Desktop" + std::to_string(slot + 1) + "\\Recovery").c_str(), "Windows", &n);
+    return n;
+  }
+};
+
+TEST_F(Switching, HidesLeavingAndShowsEnteringDesktopWithPlacesAndOrder) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app1, app2;
+  HWND a = app1.Create("window name=a title=A x=50 y=60 w=300 h=200");
+  HWND b = app1.Create("window name=b title=B x=120 y=140 w=260 h=180");
+  HWND c = app2.Create("window name=c title=C x=400 y=300 w=240 h=160");
+  plt::Process notepad("notepad.exe");
+  HWND np = nullptr;
+  ASSERT_TRUE(plt::WaitUntil([&] { return (np = MainWindowOf(notepad.Pid())) != nullptr; }, 10000));
+  ASSERT_TRUE(a && b && c);
+
+  // The user rearranges desktop 1: b moved and resized, a raised above b.
+  MoveWindow(b, 200, 220, 333, 222, TRUE);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ASSERT_TRUE(plt::WaitUntil([&] { return e2e::Above(a, b) && e2e::Rect(b).left == 200; }));
+  RECT rb = e2e::Rect(b), ra = e2e::Rect(a);
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  for (HWND w : {a, b, c, np}) EXPECT_FALSE(Visible(w)) << "desktop 1's windows are hidden";
+  EXPECT_EQ(UINT_PTR(GetPropA(pl.Window(), PL_PROP_CURRENT_DESKTOP)), 1u);
+
+  HWND d = app2.Create("window name=d title=D x=500 y=100 w=200 h=150");
+  ASSERT_TRUE(plt::WaitUntil([&] { return Visible(d); }));
+
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_FALSE(Visible(d)) << "desktop 2's window is hidden";
+  for (HWND w : {a, b, c, np}) EXPECT_TRUE(Visible(w)) << "desktop 1's windows are shown";
+  RECT nb = e2e::Rect(b), na = e2e::Rect(a);
+  EXPECT_TRUE(EqualRect(&nb, &rb)) << "moved and resized window comes back where it was";
+  EXPECT_TRUE(EqualRect(&na, &ra));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Above(a, b); })) << "z-order of the desktop as it was left";
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(Visible(d));
+  for (HWND w : {a, b, c, np}) EXPECT_FALSE(Visible(w));
+  EXPECT_EQ(RecoveryCount(0), 4u) << "desktop 1's hidden windows have recovery records";
+}
+
+TEST_F(Switching, CopiedWindowNeverBlinksAndSwitchingToCurrentChangesNothing) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND both = app.Create("window name=both title=Both");
+  HWND only = app.Create("window name=only title=Only");
+  ASSERT_TRUE(both && only);
+  SetPropA(both, PL_PROP_DESKTOP_MAP, HANDLE(UINT_PTR(0x3)));  // on desktops 1 and 2
+
+  {
+    plt::Process same("\"" + plt::BinPath("pl.exe") + "\" 1", false);
+    same.WaitExit(10000);
+    plt::Pump(300);
+  }
+  EXPECT_TRUE(Visible(only)) << "switching to the current desktop changes nothing";
+  EXPECT_FALSE(plt::ValueExists("Settings", "CurrentDesktop"));
+
+  bool blinked = false;
+  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
+  plt::WaitUntil([&] {
+    blinked |= !IsWindowVisible(both);
+    DWORD current = 99;
+    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 1;
+  }, 20000);
+  EXPECT_FALSE(blinked) << "a window on both desktops stays visible";
+  EXPECT_FALSE(Visible(only));
+  EXPECT_TRUE(Visible(both));
+}
+
+TEST_F(Switching, SelfHidingAndHungWindowsDoNotBlockTheSwitch) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app, hung;
+  HWND self = app.Create("window name=s title=SelfHiding hideafter=30");
+  HWND stuck = hung.Create("window name=h title=Hung");
+  ASSERT_TRUE(self && stuck);
+  ASSERT_TRUE(hung.Command("hang 15000"));
+
+  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
+  ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No", 15000))
+      << "the user is asked about the window that does not hide";
+  ASSERT_TRUE(plt::WaitUntil([&] {
+    DWORD current = 99;
+    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 1;
+  }, 10000));
+  EXPECT_FALSE(Visible(self));
+  EXPECT_EQ(RecoveryCount(0), 2u) << "both stay recorded on the desktop they were on";
+  hung.Proc().Kill();
+}
+
+TEST_F(Switching, WindowsThatCannotBeShownEndInTheStartupSlot) {
+  plt::SetDword("Settings", "WindowTimeout", 1);
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp hung;
+  HWND w = hung.Create("window name=h title=WillHang");
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  ASSERT_FALSE(Visible(w));
+  ASSERT_TRUE(hung.Command("hang 20000"));
+
+  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 1", false);
+  ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to show windows", "&No", 15000));
+  ASSERT_TRUE(plt::WaitUntil([&] {
+    DWORD current = 99;
+    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 0;
+  }, 10000));
+  EXPECT_EQ(RecoveryCount(PL_STARTUP_SLOT), 1u);
+  DWORD recorded = 0;
+  plt::GetDword("Settings\\Desktop11\\Recovery", "Window00", &recorded);
+  EXPECT_EQ(HWND(UINT_PTR(recorded)), w);
+  hung.Proc().Kill();
+}
+
+TEST_F(Switching, ScriptsRunAroundTheSwitchInOrder) {
+  plt::SetDword("Settings", "DebugLevel", 5);
+  const char* scripts[][3] = {
+      {"Desktop10", "ExittingScript", "cmd /c echo g-exitting>>c:\\scripts.txt"},
+      {"Desktop1", "ExittingScript", "cmd /c echo d1-exitting>>c:\\scripts.txt"},
+      {"Desktop10", "ExitScript", "cmd /c echo g-exit>>c:\\scripts.txt"},
+      {"Desktop1", "ExitScript", "cmd /c echo d1-exit>>c:\\scripts.txt"},
+      {"Desktop10", "EnteringScript", "cmd /c echo g-entering>>c:\\scripts.txt"},
+      {"Desktop2", "EnteringScript", "no-such-program-anywhere.exe"},
+      {"Desktop10", "EnterScript", "cmd /c echo g-enter>>c:\\scripts.txt"},
+      {"Desktop2", "EnterScript", "cmd /c echo d2-enter>>c:\\scripts.txt"},
+  };
+  for (auto& s : scripts) plt::SetString(("Settings\\" + std::string(s[0])).c_str(), s[1], s[2]);
+  DeleteFileA("c:\\scripts.txt");
+  plt::Plurana pl("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
+  ASSERT_TRUE(pl.Started());
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(plt::WaitUntil([] { return plt::ReadLines("c:\\scripts.txt").size() == 7; }, 15000))
+      << "every script that can start runs";
+
+  std::vector<std::string> started;
+  bool failedLogged = false;
+  for (const auto& line : plt::ReadLines("c:\\plurana-switch.log")) {
+    auto at = line.find("CPLMain::ExecuteScript: Starting ");
+    if (at != std::string::npos) started.push_back(line.substr(at + 33));
+    failedLogged |= line.find("CPLMain::ExecuteScript: Failed to CreateProcess no-such-program-anywhere.exe") !=
+                    std::string::npos;
+  }
+  std::vector<std::string> expected;
+  for (auto& s : scripts) expected.push_back(s[2]);
+  EXPECT_EQ(started, expected) << "slot 9 first, then the desktop; Exitting, Exit, Entering, Enter";
+  EXPECT_TRUE(failedLogged) << "a script that cannot start is logged";
+}
+
+TEST_F(Switching, DesktopStyleHidesTheTaskbarAndWidensTheWorkArea) {
+  plt::SetDword("Settings\\Desktop2", "Style", 1);  // desktop window shown, taskbar hidden
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND bar = FindWindowA("Shell_TrayWnd", nullptr);
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(IsWindowVisible(bar));
+  RECT before{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &before, 0);
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(bar); }));
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(work.right, GetSystemMetrics(SM_CXSCREEN));
+
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([&] { return IsWindowVisible(bar) != FALSE; }));
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_LT(work.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the taskbar's strip is left out again";
+}
+
+}  // namespace
