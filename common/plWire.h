@@ -54,6 +54,19 @@ enum PlExternalCode : UINT {
   EXT_DESKTOP_MENU = 29,       // lParam desktop 0-8
 };
 
+// ---- Hotkey identifiers (hotkey table index + 1): WM_HOTKEY wParam and the lParam of EXT_HOTKEY
+enum PlHotKeyId : int {
+  PL_HOTKEY_DESKTOP1 = 1,          // 1-9: switch to desktop 1-9
+  PL_HOTKEY_ARRANGE = 10,          // open the Arrange window
+  PL_HOTKEY_PREVDESK = 11,
+  PL_HOTKEY_NEXTDESK = 12,
+  PL_HOTKEY_ROLL = 13,             // roll the foreground window up or down
+  PL_HOTKEY_MOVE_DESKTOP1 = 14,    // 14-22: move the foreground window to desktop 1-9
+  PL_HOTKEY_COPY_DESKTOP1 = 23,    // 23-31: copy the foreground window to desktop 1-9
+  PL_HOTKEY_WINDOWEXTENSION = 34,  // window-extension menu of the foreground window
+  PL_HOTKEY_COUNT = 35             // identifiers 32, 33 and 35 have no action
+};
+
 // ---- Properties on the message-handler window
 #define PL_PROP_NUMBER_OF_DESKTOPS "QRW\\PL\\NumberOfDesktops"
 #define PL_PROP_CURRENT_DESKTOP "QRW\\PL\\CurrentDesktop"
