@@ -258,16 +258,22 @@ class Writer {
 };
 
 // ToolBarLayout is written as REG_SZ holding the number's 4 bytes; a REG_DWORD reads back too.
-// Anything else (another type, another size) counts as missing.
+// RegSetValueExA counts one byte more for a string whose last byte is not 0 but the byte after it
+// is (a terminator the caller forgot), so older values may hold a fifth, zero byte. Anything else
+// (another type, another size) counts as missing.
 void ReadToolBarLayout(CReg& reg, DWORD& layout) {
   BYTE buffer[8] = {};
   DWORD size = sizeof(buffer), type = 0;
   if (!reg.QueryValue("ToolBarLayout", buffer, &size, &type)) return;
-  if ((type == REG_SZ || type == REG_DWORD) && size == sizeof(DWORD)) memcpy(&layout, buffer, sizeof(DWORD));
+  bool fourBytes = size == sizeof(DWORD) || (type == REG_SZ && size == sizeof(DWORD) + 1 && buffer[4] == 0);
+  if ((type == REG_SZ || type == REG_DWORD) && fourBytes) memcpy(&layout, buffer, sizeof(DWORD));
 }
 
 BOOL WriteToolBarLayout(CReg& reg, DWORD layout) {
-  return reg.SetValue("ToolBarLayout", &layout, sizeof(layout), REG_SZ);
+  // A nonzero byte after the four keeps the stored size at exactly 4 (see above).
+  BYTE data[sizeof(DWORD) + 1] = {0, 0, 0, 0, 0xFF};
+  memcpy(data, &layout, sizeof(DWORD));
+  return reg.SetValue("ToolBarLayout", data, sizeof(DWORD), REG_SZ);
 }
 
 // The installation folder; when missing, the folder of the running executable, written back.

@@ -36,6 +36,12 @@ bool GetRaw(const char* subkey, const char* name, RawValue* value) {
   return true;
 }
 
+// A string value's text up to its first zero byte (a stored terminator is not part of it).
+std::string Text(const RawValue& raw) {
+  std::string text(raw.data.begin(), raw.data.end());
+  return text.substr(0, text.find('\0'));
+}
+
 bool KeyExists(const char* subkey) {
   HKEY key = nullptr;
   std::string path = std::string(PL_REG_ROOT "\\") + subkey;
@@ -186,9 +192,9 @@ TEST_F(SettingsTest, SaveThenLoadReproducesEveryValue) {
   EXPECT_EQ((std::vector<BYTE>{1, 0, 0, 0}), raw.data);
   ASSERT_TRUE(GetRaw("Settings\\Desktop2", "HotKey", &raw));
   EXPECT_EQ(DWORD(REG_SZ), raw.type);
-  EXPECT_EQ("66", std::string(raw.data.begin(), raw.data.end()));
+  EXPECT_EQ("66", Text(raw));
   ASSERT_TRUE(GetRaw("Settings\\Desktop2", "HotKeyMods", &raw));
-  EXPECT_EQ("9", std::string(raw.data.begin(), raw.data.end()));
+  EXPECT_EQ("9", Text(raw));
   ASSERT_TRUE(GetRaw("Settings", "ArrangeHotKey", &raw));
   EXPECT_EQ(DWORD(REG_SZ), raw.type);
   DWORD count = 0;
@@ -216,9 +222,12 @@ TEST_F(SettingsTest, ToolBarLayoutRoundTripsAnyNumber) {
     EXPECT_EQ(4u, raw.data.size());
     EXPECT_EQ(layout, Loaded().desktops[0].toolBarLayout) << layout;
   }
-  // A layout stored as a plain DWORD reads too.
+  // A layout stored as a plain DWORD reads too, and so does a string with a fifth, zero byte.
   plt::SetDword("Settings\\Desktop1", "ToolBarLayout", 1);
   EXPECT_EQ(1u, Loaded().desktops[0].toolBarLayout);
+  const BYTE withTerminator[5] = {1, 2, 3, 4, 0};
+  SetRaw("Settings\\Desktop1", "ToolBarLayout", REG_SZ, withTerminator, 5);
+  EXPECT_EQ(0x04030201u, Loaded().desktops[0].toolBarLayout);
 }
 
 TEST_F(SettingsTest, ShowToolBarIsWhatTheCallerSays) {
