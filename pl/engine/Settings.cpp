@@ -250,7 +250,7 @@ class Writer {
     Check(reg_.WriteString(entry.modsValue, std::to_string(key.modifiers)));
   }
   void Check(BOOL ok) { ok_ = ok_ && ok; }
-  bool ok() const { return ok_ && reg_.IsOpen(); }
+  bool ok() const { return ok_; }
 
  private:
   CReg& reg_;

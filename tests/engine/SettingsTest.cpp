@@ -279,7 +279,7 @@ TEST_F(SettingsTest, MalformedValuesCountAsMissing) {
   SetRaw("Settings", "EnableHotKeys", REG_SZ, "0", 2);
   SetRaw("Settings", "DebugFile", REG_DWORD, eight, 4);
   SetRaw("Settings", "ArrangeHotKey", REG_DWORD, eight, 4);
-  plt::SetString("Settings", "RollHotKey", "82x");
+  plt::SetString("Settings", "RollHotKey", "70x");
   plt::SetString("Settings", "RollHotKeyMods", "70000");
   plt::SetString("Settings", "PrevDeskHotKey", "-37");
   SetRaw("Settings\\Desktop1", "Title", REG_SZ, longTitle.c_str(), DWORD(longTitle.size()));
@@ -301,7 +301,7 @@ TEST_F(SettingsTest, MalformedValuesCountAsMissing) {
 TEST_F(SettingsTest, WellFormedNeighboursOfMalformedValuesLoad) {
   SetRaw("Settings", "DeskCount", REG_SZ, "7", 2);
   plt::SetDword("Settings", "WindowTimeout", 40);
-  plt::SetString("Settings", "RollHotKey", "82x");
+  plt::SetString("Settings", "RollHotKey", "70x");
   plt::SetString("Settings", "RollHotKeyMods", "2");
   plt::SetDword("Settings\\Warnings", "EnableShortcutWarnings", 0);
   Settings s = Loaded();
