@@ -45,7 +45,11 @@ pl_wine_up() {
   pl_wine_env "$1"
   pl_display_up
   pl_prefix_up
-  (wineserver -p >/dev/null 2>&1 &)
+  # In the foreground: wineserver returns once its socket is ready (run in the background, a test
+  # could start first and launch a server of its own that holds ctest's output pipe open). Then
+  # one program boots the prefix's services, so that they too keep no pipe of the caller.
+  wineserver -p >/dev/null 2>&1
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 pl_wine_down() {
