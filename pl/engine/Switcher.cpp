@@ -514,7 +514,13 @@ void CSwitcher::ShowTaskBar(bool show) {
     } else {
       ShowWindowAsync(bar, SW_HIDE);
     }
+    // The +2 allows for a taskbar that overlaps the screen edge; the work area never exceeds the
+    // screen (a taskbar of no height would otherwise give a work area larger than the screen).
+    RECT screen{0, 0, cx, cy};
+    IntersectRect(&work, &work, &screen);
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, SPIF_SENDCHANGE);
+    pldLog(5, "CPLMain::ShowTaskBar(%d): taskbar %ld,%ld,%ld,%ld; work area %ld,%ld,%ld,%ld", int(show), r.left, r.top,
+           r.right, r.bottom, work.left, work.top, work.right, work.bottom);
   });
 }
 

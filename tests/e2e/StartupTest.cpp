@@ -136,6 +136,10 @@ TEST_F(Startup, DebugWarningDisableTurnsLoggingOffForThisRun) {
 }
 
 TEST_F(Startup, NewerExceptionLogIsReportedOnce) {
+  struct Reporting {
+    Reporting() { plt::Plurana::reportEarlierFailures = true; }
+    ~Reporting() { plt::Plurana::reportEarlierFailures = false; }
+  } reporting;
   EnableLog(1);
   plt::SetString("Settings", "DebugFile", kLog);
   {

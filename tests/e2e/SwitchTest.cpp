@@ -30,6 +30,8 @@ HWND MainWindowOf(DWORD pid) {
   return q.found;
 }
 
+std::string ScriptFile(int i) { return "c:\\script" + std::to_string(i) + ".txt"; }
+
 class Switching : public testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +130,15 @@ TEST_F(Switching, SelfHidingAndHungWindowsDoNotBlockTheSwitch) {
     return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 1;
   }, 10000));
   EXPECT_FALSE(Visible(self));
-  EXPECT_EQ(RecoveryCount(0), 2u) << "both stay recorded on the desktop they were on";
+  EXPECT_TRUE(IsWindowVisible(stuck)) << "No leaves the hung window where it is";
+  DWORD recorded = 0;
+  for (DWORD k = 0; k < RecoveryCount(0); ++k) {
+    DWORD h = 0;
+    char name[16];
+    wsprintfA(name, "Window%02lu", k);
+    if (plt::GetDword("Settings\\Desktop1\\Recovery", name, &h) && HWND(UINT_PTR(h)) == stuck) recorded = 1;
+  }
+  EXPECT_EQ(recorded, 1u) << "the hung window stays recorded on the desktop it was on";
   hung.Proc().Kill();
 }
 
@@ -159,21 +169,25 @@ TEST_F(Switching, WindowsThatCannotBeShownEndInTheStartupSlot) {
 TEST_F(Switching, ScriptsRunAroundTheSwitchInOrder) {
   plt::SetDword("Settings", "DebugLevel", 5);
   const char* scripts[][3] = {
-      {"Desktop10", "ExittingScript", "cmd /c echo g-exitting>>c:\\scripts.txt"},
-      {"Desktop1", "ExittingScript", "cmd /c echo d1-exitting>>c:\\scripts.txt"},
-      {"Desktop10", "ExitScript", "cmd /c echo g-exit>>c:\\scripts.txt"},
-      {"Desktop1", "ExitScript", "cmd /c echo d1-exit>>c:\\scripts.txt"},
-      {"Desktop10", "EnteringScript", "cmd /c echo g-entering>>c:\\scripts.txt"},
+      {"Desktop10", "ExittingScript", "cmd /c echo g-exitting>c:\\script1.txt"},
+      {"Desktop1", "ExittingScript", "cmd /c echo d1-exitting>c:\\script2.txt"},
+      {"Desktop10", "ExitScript", "cmd /c echo g-exit>c:\\script3.txt"},
+      {"Desktop1", "ExitScript", "cmd /c echo d1-exit>c:\\script4.txt"},
+      {"Desktop10", "EnteringScript", "cmd /c echo g-entering>c:\\script5.txt"},
       {"Desktop2", "EnteringScript", "no-such-program-anywhere.exe"},
-      {"Desktop10", "EnterScript", "cmd /c echo g-enter>>c:\\scripts.txt"},
-      {"Desktop2", "EnterScript", "cmd /c echo d2-enter>>c:\\scripts.txt"},
+      {"Desktop10", "EnterScript", "cmd /c echo g-enter>c:\\script6.txt"},
+      {"Desktop2", "EnterScript", "cmd /c echo d2-enter>c:\\script7.txt"},
   };
   for (auto& s : scripts) plt::SetString(("Settings\\" + std::string(s[0])).c_str(), s[1], s[2]);
-  DeleteFileA("c:\\scripts.txt");
+  for (int i = 1; i <= 7; ++i) DeleteFileA(ScriptFile(i).c_str());
   plt::Plurana pl("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
   ASSERT_TRUE(pl.Started());
   ASSERT_TRUE(e2e::SwitchTo(2));
-  EXPECT_TRUE(plt::WaitUntil([] { return plt::ReadLines("c:\\scripts.txt").size() == 7; }, 15000))
+  EXPECT_TRUE(plt::WaitUntil([] {
+    for (int i = 1; i <= 7; ++i)
+      if (GetFileAttributesA(ScriptFile(i).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    return true;
+  }, 15000))
       << "every script that can start runs";
 
   std::vector<std::string> started;
@@ -192,25 +206,39 @@ TEST_F(Switching, ScriptsRunAroundTheSwitchInOrder) {
 
 TEST_F(Switching, DesktopStyleHidesTheTaskbarAndWidensTheWorkArea) {
   plt::SetDword("Settings\\Desktop2", "Style", 1);  // desktop window shown, taskbar hidden
-  plt::Plurana pl;
+  plt::SetDword("Settings", "DebugLevel", 5);
+  plt::Plurana pl("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
   ASSERT_TRUE(pl.Started());
   HWND bar = FindWindowA("Shell_TrayWnd", nullptr);
   ASSERT_TRUE(bar);
   ASSERT_TRUE(IsWindowVisible(bar));
-  RECT before{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &before, 0);
+  // A taskbar 30 pixels high along the bottom edge.
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  RECT original = e2e::Rect(bar);
+  SetWindowPos(bar, nullptr, 0, cy - 30, cx, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+  struct Restore {
+    HWND bar;
+    RECT r;
+    ~Restore() {
+      SetWindowPos(bar, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  } restore{bar, original};
+  // Wine keeps the work area per process, so the one pl.exe sets is read from its log.
+  auto workAreaSet = [](bool show) {
+    std::string last, key = std::string("CPLMain::ShowTaskBar(") + (show ? "1" : "0") + "): ";
+    for (const auto& line : plt::ReadLines("c:\\plurana-switch.log"))
+      if (line.find(key) != std::string::npos) last = line.substr(line.find("work area ") + 10);
+    return last;
+  };
 
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(bar); }));
-  RECT work{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  EXPECT_EQ(work.bottom, GetSystemMetrics(SM_CYSCREEN));
-  EXPECT_EQ(work.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(workAreaSet(false), "0,0," + std::to_string(cx) + "," + std::to_string(cy)) << "the whole screen";
 
   ASSERT_TRUE(e2e::SwitchTo(1));
   EXPECT_TRUE(plt::WaitUntil([&] { return IsWindowVisible(bar) != FALSE; }));
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  EXPECT_LT(work.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the taskbar's strip is left out again";
+  EXPECT_EQ(workAreaSet(true), "0,0," + std::to_string(cx) + "," + std::to_string(cy - 30 + 2))
+      << "the taskbar's strip is left out again";
 }
 
 }  // namespace

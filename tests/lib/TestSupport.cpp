@@ -231,8 +231,18 @@ std::vector<std::string> ReadLines(const char* path) {
   return lines;
 }
 
+bool Plurana::reportEarlierFailures = false;
+
 Plurana::Plurana(const std::string& args, bool quickConfig, const std::function<void()>& duringStart) {
   SetDword("Settings", "EnableQuickConfig", quickConfig ? 1 : 0);
+  if (!reportEarlierFailures) {
+    // The last report "was" at the end of time: no exception log is newer.
+    FILETIME never{0xFFFFFFFF, 0x7FFFFFFF};
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, PL_REG_SETTINGS, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, "LastExceptionReport", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&never), sizeof(never));
+    RegCloseKey(key);
+  }
   std::string cmd = "\"" + BinPath("pl.exe") + "\"";
   if (!args.empty()) cmd += " " + args;
   if (!proc_.Start(cmd, false)) return;

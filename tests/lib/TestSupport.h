@@ -58,6 +58,10 @@ class Plurana {
   explicit Plurana(const std::string& args = "", bool quickConfig = false,
                    const std::function<void()>& duringStart = nullptr);
   ~Plurana();
+  // By default a start does not report failures recorded in the exception log by earlier tests;
+  // set this before constructing to see the report.
+  static bool reportEarlierFailures;
+
   HWND Window() const { return window_; }
   bool Started() const { return window_ != nullptr; }
   Process& Proc() { return proc_; }
