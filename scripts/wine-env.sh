@@ -45,10 +45,13 @@ pl_wine_up() {
   pl_wine_env "$1"
   pl_display_up
   pl_prefix_up
+  # A server left over from an earlier run may belong to another display: start afresh.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   # In the foreground: wineserver returns once its socket is ready (run in the background, a test
   # could start first and launch a server of its own that holds ctest's output pipe open). Then
   # one program boots the prefix's services, so that they too keep no pipe of the caller.
-  wineserver -p >/dev/null 2>&1
+  wineserver -p >/dev/null 2>&1 || true
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
