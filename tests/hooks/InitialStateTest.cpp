@@ -22,6 +22,7 @@ TEST(PlHooksInitialState, StaticValuesHoldUntilInit) {
   EXPECT_EQ(s->m_hCbtHook, nullptr);
   EXPECT_EQ(s->m_dwPLProcessId, 0u);
   EXPECT_FALSE(plhIsPlurana());
+  EXPECT_FALSE(plhIsPluranaWindow(nullptr));  // no process id yet: must not match "no window"
   for (int i = 0; i < 9; ++i) EXPECT_STREQ(plhGetDesktopTitle(i), "") << i;
   EXPECT_STREQ(s->m_szModule, "");
   EXPECT_STREQ(plhGetCommandLineBuffer(), "");
