@@ -21,6 +21,37 @@ std::vector<BYTE> Snapshot(const PlhShared* s) {
   return std::vector<BYTE>(p, p + sizeof(PlhShared));
 }
 
+// Puts a file back as it was (content and time, or absent) when the test ends: a newer exception
+// log makes the next pl.exe start with a report box.
+class FileRestorer {
+ public:
+  explicit FileRestorer(const char* path) : path_(path) {
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    existed_ = GetFileTime(f, nullptr, nullptr, &written_) != FALSE;
+    CloseHandle(f);
+    content_ = plt::ReadFileText(path);
+  }
+  ~FileRestorer() {
+    if (!existed_) {
+      DeleteFileA(path_);
+      return;
+    }
+    HANDLE f = CreateFileA(path_, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD n = 0;
+    WriteFile(f, content_.data(), DWORD(content_.size()), &n, nullptr);
+    SetFileTime(f, nullptr, nullptr, &written_);
+    CloseHandle(f);
+  }
+
+ private:
+  const char* path_;
+  bool existed_ = false;
+  FILETIME written_{};
+  std::string content_;
+};
+
 class SharedState : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,6 +143,7 @@ TEST_F(SharedState, IndexOutsideTheSlotsTouchesNoSharedField) {
 
 TEST_F(SharedState, BadTitlePointerIsCaughtAndChangesNothing) {
   plhSetDesktopTitle(2, "kept");
+  FileRestorer restore("c:\\plexcept.log");
   std::string logBefore = plt::ReadFileText("c:\\plexcept.log");
   std::vector<BYTE> before = Snapshot(shared_);
   plhSetDesktopTitle(2, nullptr);
