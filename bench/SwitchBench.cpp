@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 #include "TestApp.h"
@@ -55,6 +56,7 @@ struct App {
 int main() {
   plt::ResetRegistry();
   plt::SetDword("Settings", "EnableSwitchProgBar", 0);
+  if (const char* level = getenv("PL_BENCH_DEBUGLEVEL")) plt::SetDword("Settings", "DebugLevel", DWORD(atoi(level)));
   plt::Process shell;
   if (!FindWindowA("Progman", "Program Manager")) {
     shell.Start("\"" + plt::BinPath("fakeshell.exe") + "\"", false);

@@ -14,22 +14,52 @@ namespace {
 constexpr DWORD kResendMs = 100;
 constexpr DWORD kCheckMs = 1;
 constexpr DWORD kHideLimitMs = 5000;
+// How long a window being shown may hold back the windows above it (for the z-order).
+constexpr DWORD kOrderWaitMs = 200;
 
 bool Gone(HWND w) { return !IsWindow(w); }
 
+bool SamePlacement(HWND w, const WINDOWPLACEMENT& wanted) {
+  WINDOWPLACEMENT now{};
+  now.length = sizeof(now);
+  if (!GetWindowPlacement(w, &now)) return false;
+  bool minimized = now.showCmd == SW_SHOWMINIMIZED;
+  bool maximized = now.showCmd == SW_SHOWMAXIMIZED;
+  bool wantMin = wanted.showCmd == SW_SHOWMINNOACTIVE || wanted.showCmd == SW_SHOWMINIMIZED;
+  bool wantMax = wanted.showCmd == SW_SHOWMAXIMIZED;
+  return minimized == wantMin && maximized == wantMax && EqualRect(&now.rcNormalPosition, &wanted.rcNormalPosition);
+}
+
+BOOL CALLBACK CollectZOrder(HWND w, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+  return TRUE;
+}
+
 // Brings the windows into the given z-order (first = bottom) where they are not in it already.
-// Uses asynchronous repositioning so that a hung window cannot block the program.
+// Hidden windows keep their places in the z-order, so after a show without activation the order
+// is normally intact and this costs one enumeration. Repairs use asynchronous repositioning so
+// that a hung window cannot block the program.
 void RestoreZOrder(const std::vector<HWND>& order) {
   std::vector<HWND> live;
   for (HWND w : order)
     if (IsWindow(w) && IsWindowVisible(w)) live.push_back(w);
   if (live.size() < 2) return;
+  std::vector<HWND> z;  // top first
+  EnumWindows(&CollectZOrder, reinterpret_cast<LPARAM>(&z));
+  auto depth = [&](HWND w) { return std::find(z.begin(), z.end(), w) - z.begin(); };
+  size_t first = 1;
+  for (long above = depth(live[0]); first < live.size(); ++first) {
+    long d = depth(live[first]);
+    if (d >= above) break;
+    above = d;
+  }
+  if (first == live.size()) return;
   auto inOrder = [&](size_t i) {  // is live[i] above live[i-1]?
     for (HWND w = GetWindow(live[i - 1], GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
       if (w == live[i]) return true;
     return false;
   };
-  for (size_t i = 1; i < live.size(); ++i) {
+  for (size_t i = first; i < live.size(); ++i) {
     if (inOrder(i)) continue;
     SetWindowPos(live[i], HWND_TOP, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
@@ -118,8 +148,11 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     AddPersistentGlobalWindows();
     ShowBrowserWarnings();
     progress_->Open(model_.Current(), target);
+    DWORD t0 = GetTickCount();
     if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
+    DWORD t1 = GetTickCount();
     SwitchToDesktopB(target);
+    pldLog(3, "CPLMain::SwitchToDesktop: Hidden in %lu ms, shown in %lu ms", t1 - t0, GetTickCount() - t1);
     return true;
   });
   progress_->StartCloseTimer();
@@ -287,7 +320,10 @@ bool CSwitcher::ShowDesktop(int entering) {
       progress_->SetLabel(ROW_SHOW_WINDOWS, "Show Windows (" + std::to_string(total) + ")");
       progress_->SetRange(int(total));
     }
-    const UINT showCmd = activateOnSwitch_ ? SW_SHOW : SW_SHOWNA;
+    // Windows are shown without activation: a hidden window keeps its place in the z-order, so
+    // the desktop comes back in the order it was left whichever process answers first. With
+    // activate-on-switch the last active window is activated at the end.
+    const UINT showCmd = SW_SHOWNA;
     HWND lastActive = CDeskModel::ValidDesktop(entering) ? model_.GetLastActiveWindow(entering) : nullptr;
 
     std::vector<Pending> showList;
@@ -311,7 +347,8 @@ bool CSwitcher::ShowDesktop(int entering) {
         wp.length = sizeof(wp);
         if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_MINIMIZE) wp.showCmd = SW_SHOWMINNOACTIVE;
         else if (wp.showCmd != SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNOACTIVATE;
-        SetWindowPlacement(w, &wp);
+        // Repositioning another process's window waits for it: only do it when it has moved.
+        if (!SamePlacement(w, wp)) SetWindowPlacement(w, &wp);
       }
       if (platform_ != 2 && platform_ != 4 && platform_ != 5) BringWindowToTop(w);
       if (IsWindowDisabled(w)) {
@@ -332,14 +369,27 @@ bool CSwitcher::ShowDesktop(int entering) {
         pldLog(5, "CPLMain::ShowDesktop: Beginning window iteration");
         lastSend = GetTickCount();
       }
+      // Each show puts its window on top, so the commands go out in list order: a window waits
+      // until the earlier windows of other threads have appeared (each thread works through its
+      // own commands in order). A window that takes long holds nobody up.
+      DWORD pendingThread = 0;
+      bool held = false;
       for (size_t j = 0; j < showList.size();) {
         Pending& p = showList[j];
         if (!Gone(p.window) && !IsWindowVisible(p.window)) {
-          if (resend) {
+          DWORD now = GetTickCount();
+          DWORD thread = GetWindowThreadProcessId(p.window, nullptr);
+          if (!held && !p.sentAt && pendingThread && pendingThread != thread) held = true;
+          if (!held && (!p.sentAt || resend)) {
             pldLog(5, "CPLMain::ShowDesktop: Sending show command for window %d (%s)", p.row - ROW_SHOW_WINDOWS,
                    p.label.c_str());
             progress_->SetRow(p.row, RowState::InProgress);
             ShowWindowAsync(p.window, showCmd);
+            if (!p.sentAt) p.sentAt = now ? now : 1;
+          }
+          if (p.sentAt && now - p.sentAt < kOrderWaitMs) {
+            if (!pendingThread) pendingThread = thread;
+            else if (pendingThread != thread) held = true;
           }
           ++j;
           continue;
@@ -381,7 +431,10 @@ bool CSwitcher::ShowDesktop(int entering) {
       }
       Sleep(kCheckMs);
     }
+    DWORD zStart = GetTickCount();
     RestoreZOrder(lists.windows);
+    pldLog(3, "CPLMain::ShowDesktop: Windows shown in %lu ms, z-order checked in %lu ms", zStart - clock,
+           GetTickCount() - zStart);
 
     // Pop-ups that waited for this desktop.
     auto& popups = lists.popups;

@@ -80,6 +80,7 @@ class CSwitcher {
     HWND window;
     int row;
     std::string label;
+    DWORD sentAt = 0;  // tick of the first show command, 0 before
   };
   enum ScriptKind { Entering, Enter, Exitting, Exit };
   void RunScripts(int d, ScriptKind kind);
