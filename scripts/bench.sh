@@ -7,7 +7,7 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 . "$root/scripts/wine-env.sh"
 trap pl_wine_down EXIT
-pl_wine_up "$BUILD_DIR"
+pl_wine_up "$BUILD_DIR" wine-test
 cd "$BUILD_DIR/bin"
 for b in "${@:-SwitchBench HookBench}"; do
   for exe in $b; do

@@ -8,6 +8,6 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 . "$root/scripts/wine-env.sh"
 trap pl_wine_down EXIT
-pl_wine_up "$BUILD_DIR"
+pl_wine_up "$BUILD_DIR" wine-test
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 300 "$@"

@@ -1,9 +1,11 @@
 # Sourced by the run and test scripts: a private Wine prefix inside the build tree, an X display,
-# and a persistent wineserver. Call pl_wine_up BUILD_DIR, and pl_wine_down when finished.
+# and a persistent wineserver. Call pl_wine_up BUILD_DIR [PREFIX_NAME], and pl_wine_down when
+# finished. Plurana's own runs use the prefix build/wine, the tests and benchmarks build/wine-test
+# (the tests reset Plurana's registry key and leave logs behind).
 
 pl_wine_env() {
   local build=$1
-  export WINEPREFIX="$build/wine"
+  export WINEPREFIX="$build/${2:-wine}"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree=;mshtml="
   export WINEARCH=win32
@@ -42,7 +44,7 @@ pl_prefix_up() {
 }
 
 pl_wine_up() {
-  pl_wine_env "$1"
+  pl_wine_env "$1" "${2:-}"
   pl_display_up
   pl_prefix_up
   # A server left over from an earlier run may belong to another display: start afresh.

@@ -329,7 +329,14 @@ void CPLMain::OnCommand(UINT id) {
 LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate();
-    case WM_CLOSE: Shutdown(true); return 0;
+    case WM_CLOSE:
+      // A modal dialog or box of the program disables this window: finish it first.
+      if (!IsWindowEnabled(hwnd())) {
+        pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
+        return 0;
+      }
+      Shutdown(true);
+      return 0;
     case WM_ENDSESSION:
       if (wp) Shutdown(true);
       return 0;
