@@ -2,6 +2,7 @@
 #include <shellapi.h>
 #include <algorithm>
 #include "Reg.h"
+#include "TcxMsgBox.h"
 #include "SehGuard.h"
 #include "plDebug.h"
 #include "plHooks.h"
@@ -172,7 +173,35 @@ void CSwitcher::AddPersistentGlobalWindows() {
 }
 
 void CSwitcher::ShowBrowserWarnings() {
-  // Filled in with the browser and shell warnings.
+  // Two settings of other programs make their windows disappear across desktops: offer to fix them.
+  const std::vector<WarningButton> yesNo = {{"Yes", TcxMsgBox::Default}, {"No", TcxMsgBox::Escape}};
+  DWORD reuse = 1;
+  CReg ie("Software\\Microsoft\\Internet Explorer\\Main");
+  ie.ReadDword("AllowWindowReuse", reuse);
+  if (reuse != 0 &&
+      ShowSilenceableWarning(
+          host_.MainWindow(), host_.AppIcon(), "ShowIEReuseWarning", "Plurana - Internet Explorer Window Reuse",
+          IDI_EXCLAMATION,
+          "Plurana has detected that Internet Explorers \"Reuse Windows for Launching Shortcuts\"\noption is "
+          "enabled. This option can cause Internet Explorer windows to dissappear when\nused with Plurana. It is "
+          "recommended that the option is disabled.\n\nDo you want to disable Internet Explorers \"Reuse Windows "
+          "for Launching Shortcuts\" option?",
+          yesNo) == 0)
+    ie.WriteDword("AllowWindowReuse", 0);
+
+  DWORD separate = 0;
+  CReg explorer("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");
+  explorer.ReadDword("SeparateProcess", separate);
+  if (separate == 0 &&
+      ShowSilenceableWarning(
+          host_.MainWindow(), host_.AppIcon(), "ShowExplorerSeparateProcessWarning",
+          "Plurana - Explorer Launch in Separate Process", IDI_EXCLAMATION,
+          "Plurana has detected that Explorers \"Launch folder windows in a separate process\"\noption is "
+          "disabled. Enabling this option eliminates problems with Explorer windows\ndisappearing when using "
+          "Plurana. It is recommended that the option is enabled.\n\nDo you want to enable Explorers \"Launch "
+          "folder windows in a separate process\" option?",
+          yesNo) == 0)
+    explorer.WriteDword("SeparateProcess", 1);
 }
 
 bool CSwitcher::SwitchToDesktopA(int target, bool checkPasswords, bool force) {

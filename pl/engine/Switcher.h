@@ -19,6 +19,7 @@ class ISwitchHost {
   virtual HWND DesktopWindow() const = 0;
   virtual bool ShuttingDown() const = 0;
   virtual HWND MainWindow() const = 0;
+  virtual HICON AppIcon() const = 0;
 
  protected:
   ~ISwitchHost() = default;

@@ -58,6 +58,7 @@ class CPLMain : public CWindow, public ISwitchHost {
   HWND DesktopWindow() const override { return desktopWindow_; }
   bool ShuttingDown() const override { return shuttingDown_; }
   HWND MainWindow() const override { return hwnd(); }
+  HICON AppIcon() const override { return appIcon_; }
 
   Settings settings_;
   CDeskModel model_;

@@ -241,4 +241,77 @@ TEST_F(Switching, DesktopStyleHidesTheTaskbarAndWidensTheWorkArea) {
       << "the taskbar's strip is left out again";
 }
 
+TEST_F(Switching, BrowserAndShellWarningsAskOnceAndApplyTheAnswer) {
+  struct Showing {
+    Showing() { plt::Plurana::showSwitchWarnings = true; }
+    ~Showing() { plt::Plurana::showSwitchWarnings = false; }
+  } showing;
+  HKEY ie = nullptr, advanced = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\Main", 0, nullptr, 0, KEY_ALL_ACCESS,
+                  nullptr, &ie, nullptr);
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
+                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &advanced, nullptr);
+  RegDeleteValueA(ie, "AllowWindowReuse");
+  RegDeleteValueA(advanced, "SeparateProcess");
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+
+  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
+  HWND box = nullptr;
+  ASSERT_TRUE(plt::WaitUntil([&] { return (box = plt::FindTopWindow("Plurana - Internet Explorer Window Reuse")); }));
+  // "Do not show this message again", then "Yes".
+  ASSERT_TRUE(plt::ClickButton(box, "Do not show this message again"));
+  plt::Pump(100);
+  ASSERT_TRUE(plt::ClickButton(box, "Yes"));
+  ASSERT_TRUE(plt::AnswerBox("Plurana - Explorer Launch in Separate Process", "No"));
+  ASSERT_TRUE(plt::WaitUntil([&] {
+    DWORD current = 99;
+    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 1;
+  }));
+  DWORD value = 1, size = sizeof(value);
+  EXPECT_EQ(RegQueryValueExA(ie, "AllowWindowReuse", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), 0);
+  EXPECT_EQ(value, 0u) << "Yes turns window reuse off";
+  EXPECT_NE(RegQueryValueExA(advanced, "SeparateProcess", nullptr, nullptr, nullptr, nullptr), 0) << "No changes nothing";
+  DWORD flag = 1;
+  EXPECT_TRUE(plt::GetDword("Settings\\Warnings", "ShowIEReuseWarning", &flag));
+  EXPECT_EQ(flag, 0u);
+
+  // The second switch asks only the question that was not silenced.
+  plt::Process back("\"" + plt::BinPath("pl.exe") + "\" 1", false);
+  ASSERT_TRUE(plt::AnswerBox("Plurana - Explorer Launch in Separate Process", "Yes"));
+  ASSERT_TRUE(plt::WaitUntil([&] {
+    DWORD current = 99;
+    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 0;
+  }));
+  EXPECT_EQ(plt::FindTopWindow("Plurana - Internet Explorer Window Reuse"), nullptr);
+  size = sizeof(value);
+  EXPECT_EQ(RegQueryValueExA(advanced, "SeparateProcess", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), 0);
+  EXPECT_EQ(value, 1u);
+  RegDeleteValueA(ie, "AllowWindowReuse");
+  RegDeleteValueA(advanced, "SeparateProcess");
+  RegCloseKey(ie);
+  RegCloseKey(advanced);
+}
+
+TEST_F(Switching, ModalDialogOnAnotherDesktopFollowsItsDisabledOwner) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND owner = app.Create("window name=owner title=Owner");
+  ASSERT_TRUE(owner);
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  ASSERT_FALSE(Visible(owner));
+  // The application opens a modal dialog for its hidden owner while desktop 2 is current.
+  char spec[96];
+  wsprintfA(spec, "modal title=Question owner=0x%lx", static_cast<unsigned long>(UINT_PTR(owner)));
+  HWND dialog = app.Create(spec);
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(plt::WaitUntil([&] { return Visible(dialog) && !IsWindowEnabled(owner); }));
+
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(Visible(owner));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(dialog); })) << "the dialog is pulled onto its owner's desktop";
+  EXPECT_EQ(UINT_PTR(GetPropA(dialog, PL_PROP_DESKTOP_MAP)) & 1u, 1u);
+}
+
 }  // namespace

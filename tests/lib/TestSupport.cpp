@@ -232,9 +232,14 @@ std::vector<std::string> ReadLines(const char* path) {
 }
 
 bool Plurana::reportEarlierFailures = false;
+bool Plurana::showSwitchWarnings = false;
 
 Plurana::Plurana(const std::string& args, bool quickConfig, const std::function<void()>& duringStart) {
   SetDword("Settings", "EnableQuickConfig", quickConfig ? 1 : 0);
+  if (!showSwitchWarnings) {
+    SetDword("Settings\\Warnings", "ShowIEReuseWarning", 0);
+    SetDword("Settings\\Warnings", "ShowExplorerSeparateProcessWarning", 0);
+  }
   if (!reportEarlierFailures) {
     // The last report "was" at the end of time: no exception log is newer.
     FILETIME never{0xFFFFFFFF, 0x7FFFFFFF};

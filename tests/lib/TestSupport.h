@@ -61,6 +61,9 @@ class Plurana {
   // By default a start does not report failures recorded in the exception log by earlier tests;
   // set this before constructing to see the report.
   static bool reportEarlierFailures;
+  // By default the warnings about the browser's and the shell's settings at the first switch are
+  // switched off; set this before constructing to see them.
+  static bool showSwitchWarnings;
 
   HWND Window() const { return window_; }
   bool Started() const { return window_ != nullptr; }
