@@ -1,5 +1,6 @@
 #include "LogFiles.h"
 #include "TestSupport.h"
+#include <gtest/gtest.h>
 #include <regex>
 
 namespace plt {
@@ -30,3 +31,40 @@ std::string MessageOf(const std::string& line) {
 }
 
 }  // namespace plt
+
+namespace {
+
+// The exception log is the prefix's own: these tests add reports to it, so they put it back as
+// they found it (content and last-write time), or remove it when there was none. The main program
+// would otherwise announce the test faults as "Internal Errors" at its next start.
+class ExceptionLogKeeper : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    existed_ = GetFileAttributesExA(kPath, GetFileExInfoStandard, &data) != 0;
+    written_ = data.ftLastWriteTime;
+    if (existed_) text_ = plt::ReadFileText(kPath);
+  }
+  void TearDown() override {
+    if (!existed_) {
+      DeleteFileA(kPath);
+      return;
+    }
+    HANDLE f = CreateFileA(kPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD n = 0;
+    WriteFile(f, text_.data(), DWORD(text_.size()), &n, nullptr);
+    SetFileTime(f, nullptr, nullptr, &written_);
+    CloseHandle(f);
+  }
+
+ private:
+  static constexpr const char* kPath = "c:\\plexcept.log";
+  bool existed_ = false;
+  FILETIME written_{};
+  std::string text_;
+};
+
+::testing::Environment* const g_keeper = ::testing::AddGlobalTestEnvironment(new ExceptionLogKeeper);
+
+}  // namespace
