@@ -61,9 +61,10 @@ BOOL CReg::ReadDword(const char* name, unsigned& value) {
 
 BOOL CReg::ReadString(const char* name, std::string& value, DWORD* type) {
   return PL_GUARD(FALSE, [&]() -> BOOL {
-    // One byte more than the query may fill, so a value stored without terminator still ends.
-    char buffer[kMaxString + 1] = {};
-    DWORD size = kMaxString, t = 0;
+    // Room for kMaxString characters and a terminator the registry may have stored, plus one zero
+    // byte the query never fills, so a value stored without terminator still ends.
+    char buffer[kMaxString + 2] = {};
+    DWORD size = kMaxString + 1, t = 0;
     BOOL ok = QueryValue(name, buffer, &size, &t) && (t == REG_SZ || t == REG_EXPAND_SZ);
     if (type) *type = t;
     if (ok && buffer[0]) value = buffer;

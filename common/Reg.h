@@ -12,11 +12,14 @@ class CReg {
   // What Open does when the key does not exist.
   enum class Missing { Create, Fail };
 
-  // Longest string value ReadString accepts, in bytes.
+  // Longest string ReadString accepts, in characters.
   static constexpr DWORD kMaxString = 1024;
 
   explicit CReg(const char* path, HKEY root = HKEY_CURRENT_USER, REGSAM access = KEY_ALL_ACCESS,
                 Missing missing = Missing::Create);
+  explicit CReg(const std::string& path, HKEY root = HKEY_CURRENT_USER, REGSAM access = KEY_ALL_ACCESS,
+                Missing missing = Missing::Create)
+      : CReg(path.c_str(), root, access, missing) {}
   CReg(const CReg&) = delete;
   CReg& operator=(const CReg&) = delete;
   ~CReg();
@@ -37,7 +40,7 @@ class CReg {
   BOOL ReadDword(const char* name, int& value);
   BOOL ReadDword(const char* name, unsigned& value);
 
-  // A REG_SZ or REG_EXPAND_SZ of at most kMaxString bytes (a terminator is not required). An empty
+  // A REG_SZ or REG_EXPAND_SZ of at most kMaxString characters (a terminator is not required). An empty
   // value succeeds but leaves `value` unchanged. *type (when given) receives the value's type.
   BOOL ReadString(const char* name, std::string& value, DWORD* type = nullptr);
 

@@ -4,6 +4,7 @@
 // Frames skipped by a caught fault run no destructors: keep resources outside guarded bodies.
 #pragma once
 #include <windows.h>
+#include <type_traits>
 #include <utility>
 
 // Runs fn(ctx) under the guard. Returns TRUE when it finished, FALSE when a fault was caught; then
@@ -19,7 +20,8 @@ void pldReportException(GuardForm form, DWORD code, void* address, unsigned line
 
 template <class R, class F>
 R pldGuarded(GuardForm form, const char* file, unsigned line, R fail, F&& body) {
-  struct Ctx { F* body; R result; } ctx{&body, fail};
+  using Body = std::remove_reference_t<F>;
+  struct Ctx { Body* body; R result; } ctx{&body, fail};
   DWORD code = 0;
   void* address = nullptr;
   if (!pldSehRun([](void* p) { auto* c = static_cast<Ctx*>(p); c->result = (*c->body)(); }, &ctx, &code, &address)) {
@@ -33,7 +35,8 @@ template <class F>
 void pldGuardedVoid(GuardForm form, const char* file, unsigned line, F&& body) {
   DWORD code = 0;
   void* address = nullptr;
-  if (!pldSehRun([](void* p) { (*static_cast<F*>(p))(); }, &body, &code, &address))
+  using Body = std::remove_reference_t<F>;
+  if (!pldSehRun([](void* p) { (*static_cast<Body*>(p))(); }, const_cast<void*>(static_cast<const void*>(&body)), &code, &address))
     pldReportException(form, code, address, line, file);
 }
 
