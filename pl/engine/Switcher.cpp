@@ -15,6 +15,12 @@ namespace {
 constexpr DWORD kResendMs = 100;
 constexpr DWORD kCheckMs = 1;
 constexpr DWORD kHideLimitMs = 5000;
+const char* const kHideQuestion =
+    "Plurana failed to hide some windows.\nDo you want to continue to try to hide\nthese windows?";
+const char* const kShowQuestion =
+    "Plurana failed to show some windows.\nDo you want to continue to try to show\nthese windows?";
+const char* const kPopupQuestion =
+    "Plurana failed to show some popups.\nDo you want to continue to try to show\nthese popups?";
 // How long a window being shown may hold back the windows above it (for the z-order).
 constexpr DWORD kOrderWaitMs = 200;
 
@@ -73,6 +79,22 @@ void RestoreZOrder(const std::vector<HWND>& order) {
 
 CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host)
     : model_(model), settings_(settings), host_(host) {}
+
+bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char* question, const char* caption,
+                              const std::function<bool(bool resend)>& iterate) {
+  DWORD clock = GetTickCount();
+  DWORD lastSend = clock;
+  for (bool resend = true;; resend = GetTickCount() - lastSend >= kResendMs) {
+    if (resend) lastSend = GetTickCount();
+    if (iterate(resend)) return true;
+    if (GetTickCount() - clock > limitMs) {
+      if (failureLog) pldLog(1, "%s", failureLog);
+      if (host_.AskYesNo(progress_->Window(), question, caption) != IDYES) return false;
+      clock = GetTickCount();
+    }
+    Sleep(kCheckMs);
+  }
+}
 
 const std::string& CSwitcher::Script(int slot, ScriptKind kind) const {
   static const std::string none;
@@ -265,16 +287,9 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
       }
     }
 
-    DWORD clock = GetTickCount();
-    DWORD lastSend = 0;
-    bool first = true;
-    bool abandoned = false;
-    while (!hideList.empty()) {
-      bool resend = first || GetTickCount() - lastSend >= kResendMs;
-      if (resend) {
-        pldLog(5, "CPLMain::HideDesktop: Beginning iteration (%d windows)", int(hideList.size()));
-        lastSend = GetTickCount();
-      }
+    bool abandoned = !PollUntilDone(kHideLimitMs, nullptr, kHideQuestion, "Plurana - Failed to hide windows",
+                                    [&](bool resend) {
+      if (resend) pldLog(5, "CPLMain::HideDesktop: Beginning iteration (%d windows)", int(hideList.size()));
       for (auto it = hideList.begin(); it != hideList.end();) {
         if (!Gone(it->window) && IsWindowVisible(it->window)) {
           if (resend) {
@@ -292,23 +307,11 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
           it = hideList.erase(it);
         }
       }
-      first = false;
       if (resend) pldLog(5, "CPLMain::HideDesktop: %d windows remaining", int(hideList.size()));
-      if (hideList.empty()) break;
-      if (GetTickCount() - clock > kHideLimitMs) {
-        int answer = host_.AskYesNo(progress_->Window(),
-                                    "Plurana failed to hide some windows.\nDo you want to continue to try to hide\n"
-                                    "these windows?",
-                                    "Plurana - Failed to hide windows");
-        if (answer != IDYES) {
-          for (const Pending& p : hideList) progress_->SetRow(p.row, RowState::Failed);
-          abandoned = true;
-          break;
-        }
-        clock = GetTickCount();
-      }
-      Sleep(kCheckMs);
-    }
+      return hideList.empty();
+    });
+    if (abandoned)
+      for (const Pending& p : hideList) progress_->SetRow(p.row, RowState::Failed);
     progress_->SetRow(ROW_HIDE_WINDOWS, abandoned ? RowState::Failed : RowState::Complete);
     failed |= abandoned;
     progress_->SetRow(ROW_HIDE_DESKTOP, failed ? RowState::Failed : RowState::Complete);
@@ -388,16 +391,11 @@ bool CSwitcher::ShowDesktop(int entering) {
     };
 
     // Window loop.
-    DWORD clock = GetTickCount();
-    DWORD lastSend = 0;
-    bool first = true;
     const DWORD limit = DWORD(std::max<DWORD>(1, settings_.global.windowTimeout)) * 1000;
-    while (!showList.empty()) {
-      bool resend = first || GetTickCount() - lastSend >= kResendMs;
-      if (resend) {
-        pldLog(5, "CPLMain::ShowDesktop: Beginning window iteration");
-        lastSend = GetTickCount();
-      }
+    DWORD clock = GetTickCount();
+    bool shown = PollUntilDone(limit, "CPLMain::ShowDesktop: Failed to show all windows", kShowQuestion,
+                               "Plurana - Failed to show windows", [&](bool resend) {
+      if (resend) pldLog(5, "CPLMain::ShowDesktop: Beginning window iteration");
       // Each show puts its window on top, so the commands go out in list order: a window waits
       // until the earlier windows of other threads have appeared (each thread works through its
       // own commands in order). A window that takes long holds nobody up.
@@ -436,29 +434,18 @@ bool CSwitcher::ShowDesktop(int entering) {
         showList.erase(showList.begin() + j);
         showIndex.erase(showIndex.begin() + j);
       }
-      first = false;
       if (resend)
         pldLog(5, "CPLMain::ShowDesktop: Window iteration completed (%d windows remaining)", int(showList.size()));
-      if (showList.empty()) break;
-      if (GetTickCount() - clock > limit) {
-        pldLog(1, "CPLMain::ShowDesktop: Failed to show all windows");
-        int answer = host_.AskYesNo(progress_->Window(),
-                                    "Plurana failed to show some windows.\nDo you want to continue to try to show\n"
-                                    "these windows?",
-                                    "Plurana - Failed to show windows");
-        if (answer != IDYES) {
-          pldLog(1, "CPLMain::ShowDesktop: Abandoning show");
-          for (const Pending& p : showList) {
-            progress_->SetRow(p.row, RowState::Failed);
-            model_.AddWindowToDesktop(p.window, PL_STARTUP_SLOT);
-          }
-          failed = true;
-          pldLog(1, "CPLMain::ShowDesktop: Show abandoned");
-          break;
-        }
-        clock = GetTickCount();
+      return showList.empty();
+    });
+    if (!shown) {
+      pldLog(1, "CPLMain::ShowDesktop: Abandoning show");
+      for (const Pending& p : showList) {
+        progress_->SetRow(p.row, RowState::Failed);
+        model_.AddWindowToDesktop(p.window, PL_STARTUP_SLOT);
       }
-      Sleep(kCheckMs);
+      failed = true;
+      pldLog(1, "CPLMain::ShowDesktop: Show abandoned");
     }
     DWORD zStart = GetTickCount();
     RestoreZOrder(lists.windows);
@@ -477,15 +464,9 @@ bool CSwitcher::ShowDesktop(int entering) {
       progress_->AddWindowRow(p.row, w, p.label);
       popupList.push_back(p);
     }
-    clock = GetTickCount();
-    lastSend = 0;
-    first = true;
-    while (!popupList.empty()) {
-      bool resend = first || GetTickCount() - lastSend >= kResendMs;
-      if (resend) {
-        pldLog(5, "CPLMain::ShowDesktop: Beginning popup iteration");
-        lastSend = GetTickCount();
-      }
+    bool popupsShown = PollUntilDone(limit, "CPLMain::ShowDesktop: Failed to show all popups", kPopupQuestion,
+                                     "Plurana - Failed to show popups", [&](bool resend) {
+      if (resend) pldLog(5, "CPLMain::ShowDesktop: Beginning popup iteration");
       for (auto it = popupList.begin(); it != popupList.end();) {
         if (!Gone(it->window) && !IsWindowVisible(it->window)) {
           if (resend) ShowWindowAsync(it->window, showCmd);
@@ -497,23 +478,12 @@ bool CSwitcher::ShowDesktop(int entering) {
           it = popupList.erase(it);
         }
       }
-      first = false;
       if (resend) pldLog(5, "CPLMain::ShowDesktop: Popup iteration completed");
-      if (popupList.empty()) break;
-      if (GetTickCount() - clock > limit) {
-        pldLog(1, "CPLMain::ShowDesktop: Failed to show all popups");
-        int answer = host_.AskYesNo(progress_->Window(),
-                                    "Plurana failed to show some popups.\nDo you want to continue to try to show\n"
-                                    "these popups?",
-                                    "Plurana - Failed to show popups");
-        if (answer != IDYES) {
-          for (const Pending& p : popupList) progress_->SetRow(p.row, RowState::Failed);
-          failed = true;
-          break;
-        }
-        clock = GetTickCount();
-      }
-      Sleep(kCheckMs);
+      return popupList.empty();
+    });
+    if (!popupsShown) {
+      for (const Pending& p : popupList) progress_->SetRow(p.row, RowState::Failed);
+      failed = true;
     }
 
     if (activateOnSwitch_ && lastActive && IsWindow(lastActive) && IsWindowVisible(lastActive) &&

@@ -5,6 +5,7 @@
 // logged, and the switching flag is cleared on every path.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "DeskModel.h"
@@ -84,6 +85,10 @@ class CSwitcher {
     DWORD sentAt = 0;  // tick of the first show command, 0 before
   };
   enum ScriptKind { Entering, Enter, Exitting, Exit };
+  // Calls iterate (told whether commands are due again) every few milliseconds until it reports
+  // that nothing is left. After limitMs the user is asked whether to go on; false when not.
+  bool PollUntilDone(DWORD limitMs, const char* failureLog, const char* question, const char* caption,
+                     const std::function<bool(bool resend)>& iterate);
   void RunScripts(int d, ScriptKind kind);
   const std::string& Script(int slot, ScriptKind kind) const;
   void AddPersistentGlobalWindows();
