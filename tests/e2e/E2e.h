@@ -24,15 +24,23 @@ class TestApp {
   HWND control_ = nullptr;
 };
 
-// Starts "pl.exe <desktop>" (the second instance forwards it) and waits until the running
-// instance has recorded desktop - 1 as current at the end of the switch.
-inline bool SwitchTo(int desktop, DWORD timeoutMs = 20000) {
+// Starts "pl.exe <desktop>": the second instance forwards the request to the running one.
+inline void RequestSwitch(int desktop) {
   plt::Process second("\"" + plt::BinPath("pl.exe") + "\" " + std::to_string(desktop), false);
   second.WaitExit(10000);
+}
+
+// Waits until the running instance has recorded desktop - 1 as current (the end of a switch).
+inline bool WaitCurrent(int desktop, DWORD timeoutMs = 20000) {
   return plt::WaitUntil([&] {
     DWORD current = 99;
     return plt::GetDword("Settings", "CurrentDesktop", &current) && current == DWORD(desktop - 1);
   }, timeoutMs);
+}
+
+inline bool SwitchTo(int desktop, DWORD timeoutMs = 20000) {
+  RequestSwitch(desktop);
+  return WaitCurrent(desktop, timeoutMs);
 }
 
 inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }

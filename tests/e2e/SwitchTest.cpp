@@ -93,16 +93,13 @@ TEST_F(Switching, CopiedWindowNeverBlinksAndSwitchingToCurrentChangesNothing) {
   ASSERT_TRUE(both && only);
   SetPropA(both, PL_PROP_DESKTOP_MAP, HANDLE(UINT_PTR(0x3)));  // on desktops 1 and 2
 
-  {
-    plt::Process same("\"" + plt::BinPath("pl.exe") + "\" 1", false);
-    same.WaitExit(10000);
-    plt::Pump(300);
-  }
+  e2e::RequestSwitch(1);
+  plt::Pump(300);
   EXPECT_TRUE(Visible(only)) << "switching to the current desktop changes nothing";
   EXPECT_FALSE(plt::ValueExists("Settings", "CurrentDesktop"));
 
   bool blinked = false;
-  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
+  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);  // watched while it switches
   plt::WaitUntil([&] {
     blinked |= !IsWindowVisible(both);
     DWORD current = 99;
@@ -122,13 +119,10 @@ TEST_F(Switching, SelfHidingAndHungWindowsDoNotBlockTheSwitch) {
   ASSERT_TRUE(self && stuck);
   ASSERT_TRUE(hung.Command("hang 15000"));
 
-  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
+  e2e::RequestSwitch(2);
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No", 15000))
       << "the user is asked about the window that does not hide";
-  ASSERT_TRUE(plt::WaitUntil([&] {
-    DWORD current = 99;
-    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 1;
-  }, 10000));
+  ASSERT_TRUE(e2e::WaitCurrent(2));
   EXPECT_FALSE(Visible(self));
   EXPECT_TRUE(IsWindowVisible(stuck)) << "No leaves the hung window where it is";
   DWORD recorded = 0;
@@ -153,12 +147,9 @@ TEST_F(Switching, WindowsThatCannotBeShownEndInTheStartupSlot) {
   ASSERT_FALSE(Visible(w));
   ASSERT_TRUE(hung.Command("hang 20000"));
 
-  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 1", false);
+  e2e::RequestSwitch(1);
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to show windows", "&No", 15000));
-  ASSERT_TRUE(plt::WaitUntil([&] {
-    DWORD current = 99;
-    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 0;
-  }, 10000));
+  ASSERT_TRUE(e2e::WaitCurrent(1));
   EXPECT_EQ(RecoveryCount(PL_STARTUP_SLOT), 1u);
   DWORD recorded = 0;
   plt::GetDword("Settings\\Desktop11\\Recovery", "Window00", &recorded);
@@ -256,7 +247,7 @@ TEST_F(Switching, BrowserAndShellWarningsAskOnceAndApplyTheAnswer) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
 
-  plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
+  e2e::RequestSwitch(2);
   HWND box = nullptr;
   ASSERT_TRUE(plt::WaitUntil([&] { return (box = plt::FindTopWindow("Plurana - Internet Explorer Window Reuse")); }));
   // "Do not show this message again", then "Yes".
@@ -264,10 +255,7 @@ TEST_F(Switching, BrowserAndShellWarningsAskOnceAndApplyTheAnswer) {
   plt::Pump(100);
   ASSERT_TRUE(plt::ClickButton(box, "Yes"));
   ASSERT_TRUE(plt::AnswerBox("Plurana - Explorer Launch in Separate Process", "No"));
-  ASSERT_TRUE(plt::WaitUntil([&] {
-    DWORD current = 99;
-    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 1;
-  }));
+  ASSERT_TRUE(e2e::WaitCurrent(2));
   DWORD value = 1, size = sizeof(value);
   EXPECT_EQ(RegQueryValueExA(ie, "AllowWindowReuse", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), 0);
   EXPECT_EQ(value, 0u) << "Yes turns window reuse off";
@@ -277,12 +265,9 @@ TEST_F(Switching, BrowserAndShellWarningsAskOnceAndApplyTheAnswer) {
   EXPECT_EQ(flag, 0u);
 
   // The second switch asks only the question that was not silenced.
-  plt::Process back("\"" + plt::BinPath("pl.exe") + "\" 1", false);
+  e2e::RequestSwitch(1);
   ASSERT_TRUE(plt::AnswerBox("Plurana - Explorer Launch in Separate Process", "Yes"));
-  ASSERT_TRUE(plt::WaitUntil([&] {
-    DWORD current = 99;
-    return plt::GetDword("Settings", "CurrentDesktop", &current) && current == 0;
-  }));
+  ASSERT_TRUE(e2e::WaitCurrent(1));
   EXPECT_EQ(plt::FindTopWindow("Plurana - Internet Explorer Window Reuse"), nullptr);
   size = sizeof(value);
   EXPECT_EQ(RegQueryValueExA(advanced, "SeparateProcess", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), 0);
