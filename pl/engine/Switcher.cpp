@@ -258,7 +258,27 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     lists.popups.clear();
     CDeskModel::DeleteRecoveryRecord(leaving);
 
-    // Screen mode, desktop icons, toolbar position and wallpaper are saved here by their owners.
+    if (appearance_->ScreenSettingsInUse()) {
+      progress_->SetRow(ROW_SAVE_RESOLUTION, RowState::InProgress);
+      bool saved = appearance_->SetSaveScreenSettings(leaving, leaving, false);
+      progress_->SetRow(ROW_SAVE_RESOLUTION, saved ? RowState::Complete : RowState::Failed);
+      failed |= !saved;
+    }
+    bool iconsSaving = false;
+    if (settings_.global.enableDesktopIcons) {
+      progress_->SetRow(ROW_SAVE_ICONS, RowState::InProgress);
+      iconsSaving = appearance_->SaveDesktopIcons(leaving);
+      if (!iconsSaving) {
+        progress_->SetRow(ROW_SAVE_ICONS, RowState::Failed);
+        failed = true;
+      }
+    }
+    appearance_->RememberToolBarPosition(leaving);
+    if (settings_.global.enableWallpaper) {
+      progress_->SetRow(ROW_SAVE_WALLPAPER, RowState::InProgress);
+      bool saved = appearance_->SaveWallpaper(leaving);
+      progress_->SetRow(ROW_SAVE_WALLPAPER, saved ? RowState::Complete : RowState::Failed);
+    }
 
     progress_->SetRow(ROW_HIDE_WINDOWS, RowState::InProgress);
     std::vector<HWND> candidates;
@@ -314,6 +334,12 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
       for (const Pending& p : hideList) progress_->SetRow(p.row, RowState::Failed);
     progress_->SetRow(ROW_HIDE_WINDOWS, abandoned ? RowState::Failed : RowState::Complete);
     failed |= abandoned;
+    if (iconsSaving) {
+      progress_->SetRow(ROW_SAVE_ICONS, RowState::InProgress);
+      bool done = appearance_->WaitForIconCompletion();
+      progress_->SetRow(ROW_SAVE_ICONS, done ? RowState::Complete : RowState::Failed);
+      failed |= !done;
+    }
     progress_->SetRow(ROW_HIDE_DESKTOP, failed ? RowState::Failed : RowState::Complete);
     RunScripts(leaving, Exit);
     return !failed;
@@ -326,13 +352,21 @@ void CSwitcher::SwitchToDesktopB(int target) {
   int old = model_.Current();
   if (model_.Attention(target)) model_.SetAttention(target, false);
   progress_->SetRow(ROW_SHOW_DESKTOP, RowState::InProgress);
-  // Wallpaper is applied here by its owner.
+  if (settings_.global.enableWallpaper) {
+    progress_->SetRow(ROW_SET_WALLPAPER, RowState::InProgress);
+    bool applied = appearance_->ApplyWallpaper(target);
+    progress_->SetRow(ROW_SET_WALLPAPER, applied ? RowState::Complete : RowState::Failed);
+  }
   if (StyleOf(target) != StyleOf(old)) ShowHideSystemWindows(StyleOf(target));
   // Tray icons are updated here by their owner.
   model_.SetCurrent(target);
   plhSetCurrentDesktop(target);
   SetPropA(host_.MainWindow(), PL_PROP_CURRENT_DESKTOP, reinterpret_cast<HANDLE>(UINT_PTR(target)));
-  // Screen mode is applied here by its owner.
+  if (appearance_->ScreenSettingsInUse()) {
+    progress_->SetRow(ROW_SET_RESOLUTION, RowState::InProgress);
+    bool applied = appearance_->SetSaveScreenSettings(target, old, true);
+    progress_->SetRow(ROW_SET_RESOLUTION, applied ? RowState::Complete : RowState::Failed);
+  }
   ShowDesktop(target);
   if (HWND band = HWND(GetPropA(host_.MainWindow(), PL_PROP_DESKBAND_WINDOW)))
     PostMessageA(band, PL_WM_DESKBAND_SNAPSHOT, WPARAM(model_.Current()), 0);
@@ -343,7 +377,18 @@ bool CSwitcher::ShowDesktop(int entering) {
   bool ok = PL_GUARD(false, [&]() -> bool {
     bool failed = false;
     RunScripts(entering, Entering);
-    // Toolbar and desktop icons are restored here by their owners (not while shutting down).
+    bool iconsLoading = false;
+    if (!host_.ShuttingDown()) {
+      appearance_->RecreateToolBar(entering);
+      if (settings_.global.enableDesktopIcons) {
+        progress_->SetRow(ROW_RESTORE_ICONS, RowState::InProgress);
+        iconsLoading = appearance_->LoadDesktopIcons(entering);
+        if (!iconsLoading) {
+          progress_->SetRow(ROW_RESTORE_ICONS, RowState::Failed);
+          failed = true;
+        }
+      }
+    }
 
     SlotLists& lists = model_.Slot(entering);
     progress_->SetRow(ROW_SHOW_WINDOWS, RowState::InProgress);
@@ -357,6 +402,18 @@ bool CSwitcher::ShowDesktop(int entering) {
     // activate-on-switch the last active window is activated at the end.
     const UINT showCmd = SW_SHOWNA;
     HWND lastActive = CDeskModel::ValidDesktop(entering) ? model_.GetLastActiveWindow(entering) : nullptr;
+    // Windows 98 and 2000 let a program activate other processes' windows only with the foreground
+    // lock time-out at 0; it is put back at the end.
+    const bool lockTimeout = platform_ == 2 || platform_ == 4;
+    DWORD savedLockTimeout = 0;
+    if (lockTimeout) {
+      SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &savedLockTimeout, 0);
+      SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
+      if (activateOnSwitch_ && lastActive && IsWindow(lastActive) && model_.IsWindowOnDesktop(lastActive, entering)) {
+        SetForegroundWindow(lastActive);
+        BringWindowToTop(lastActive);
+      }
+    }
 
     std::vector<Pending> showList;
     std::vector<size_t> showIndex;  // index into the placement list
@@ -506,6 +563,15 @@ bool CSwitcher::ShowDesktop(int entering) {
 
     lists.placements.clear();
     progress_->SetRow(ROW_SHOW_WINDOWS, failed ? RowState::Failed : RowState::Complete);
+    if (iconsLoading) {
+      progress_->SetRow(ROW_RESTORE_ICONS, RowState::InProgress);
+      bool done = appearance_->WaitForIconCompletion();
+      progress_->SetRow(ROW_RESTORE_ICONS, done ? RowState::Complete : RowState::Failed);
+      failed |= !done;
+    }
+    if (lockTimeout)
+      SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, reinterpret_cast<void*>(UINT_PTR(savedLockTimeout)),
+                            SPIF_SENDCHANGE);
     progress_->SetRow(ROW_SHOW_DESKTOP, failed ? RowState::Failed : RowState::Complete);
     RunScripts(entering, Enter);
     return !failed;

@@ -55,11 +55,29 @@ class IProgress {
   virtual HWND Window() const { return nullptr; }
 };
 
+// What each desktop keeps of its appearance across a switch: screen mode, desktop-icon layout,
+// wallpaper and the floating toolbar's place. Their subsystems implement it; the default keeps
+// nothing and reports success.
+class IDesktopAppearance {
+ public:
+  virtual ~IDesktopAppearance() = default;
+  virtual bool ScreenSettingsInUse() const { return false; }
+  virtual bool SetSaveScreenSettings(int /*d*/, int /*old*/, bool /*apply*/) { return true; }
+  virtual bool SaveDesktopIcons(int /*d*/) { return true; }  // starts the icon work
+  virtual bool LoadDesktopIcons(int /*d*/) { return true; }  // starts the icon work
+  virtual bool WaitForIconCompletion() { return true; }
+  virtual void RememberToolBarPosition(int /*d*/) {}
+  virtual void RecreateToolBar(int /*d*/) {}
+  virtual bool SaveWallpaper(int /*d*/) { return true; }
+  virtual bool ApplyWallpaper(int /*d*/) { return true; }
+};
+
 class CSwitcher {
  public:
   CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host);
 
   void SetProgress(IProgress* progress) { progress_ = progress ? progress : &nullProgress_; }
+  void SetAppearance(IDesktopAppearance* appearance) { appearance_ = appearance ? appearance : &noAppearance_; }
   void SetActivateOnSwitch(bool on) { activateOnSwitch_ = on; }
   void SetPlatform(int platform) { platform_ = platform; }
 
@@ -101,6 +119,8 @@ class CSwitcher {
   ISwitchHost& host_;
   IProgress nullProgress_;
   IProgress* progress_ = &nullProgress_;
+  IDesktopAppearance noAppearance_;
+  IDesktopAppearance* appearance_ = &noAppearance_;
   bool activateOnSwitch_ = true;
   int platform_ = 0;
   int source_ = 0;
