@@ -25,6 +25,7 @@ const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_L
 CPLMain::CPLMain() {
   appIcon_ = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
   switcher_ = std::make_unique<CSwitcher>(model_, settings_, *this);
+  progress_ = std::make_unique<CPLProgress>(settings_, model_);
   InitialiseDesks();
 }
 
@@ -125,8 +126,11 @@ int CPLMain::MessageBox(const char* text, const char* title, UINT flags, HWND pa
       if (okCancel) box.AddButton("Cancel", TcxMsgBox::Escape);
     }
     // While the box is up the switch-progress window must not cover it.
-    // TODO(progress): drop and restore the progress window's topmost state here.
+    HWND progress = progress_ ? progress_->hwnd() : nullptr;
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (progress) SetWindowPos(progress, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
     box.DoModal();
+    if (progress) SetWindowPos(progress, HWND_TOPMOST, 0, 0, 0, 0, keep);
     int index = box.PressedIndex();
     if (yesNo) return index == 0 ? IDYES : IDNO;
     return index == 1 ? IDCANCEL : IDOK;
@@ -137,10 +141,7 @@ int CPLMain::AskYesNo(HWND owner, const char* text, const char* caption) {
   return MessageBox(text, caption, MB_YESNO | MB_ICONEXCLAMATION, owner);
 }
 
-bool CPLMain::VerifyDesktopPassword(int) {
-  // Desktops without a password pass; the password dialog comes with desktop passwords.
-  return true;
-}
+bool CPLMain::VerifyDesktopPassword(int d) { return passwords_.VerifyDesktopPassword(d, hwnd()); }
 
 // ---- Window creation and start-up ---------------------------------------------------------------
 
@@ -179,7 +180,10 @@ LRESULT CPLMain::OnCreate() {
   }
   CDeskModel::ClearWindowProperties();
   switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
-  // The switch-progress dialog and the screen mode of desktop 0 come here.
+  progress_->SetPlatform(platform_);
+  progress_->Create(hwnd());
+  switcher_->SetProgress(progress_.get());
+  // The screen mode of desktop 0 comes here.
   SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
   // Wallpaper, hotkeys and window-extension menus come here.
@@ -207,13 +211,7 @@ void CPLMain::CreateCompletionEvents() {
 void CPLMain::PublishProperties() {
   if (!SetPropA(hwnd(), PL_PROP_NUMBER_OF_DESKTOPS, reinterpret_cast<HANDLE>(UINT_PTR(model_.Count()))))
     pldLog(1, "CPLMain::OnCreate: Failed to set number of desktops property");
-  for (int i = 0; i < PL_MAX_DESKTOPS; ++i) {
-    char name[64];
-    wsprintfA(name, PL_PROP_PASSWORD_PROTECTED_FMT, i);
-    SetPropA(hwnd(), name, reinterpret_cast<HANDLE>(UINT_PTR(settings_.desktops[i].password.empty() ? 0 : 1)));
-    wsprintfA(name, PL_PROP_PASSWORD_ON_LEAVE_FMT, i);
-    SetPropA(hwnd(), name, reinterpret_cast<HANDLE>(UINT_PTR(settings_.desktops[i].passwordOnLeave ? 1 : 0)));
-  }
+  passwords_.Publish(hwnd());
 }
 
 void CPLMain::ShowQuickConfig() {
@@ -260,6 +258,8 @@ void CPLMain::Shutdown(bool showAll) {
       }
     }
     // Tray icons, toolbar and AutoStartup monitor are removed here.
+    switcher_->SetProgress(nullptr);
+    progress_.reset();
     for (auto& e : events_) e.reset();
     plhUnHook();
     {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include "DeskModel.h"
+#include "PLDeskPassword.h"
+#include "PLProgress.h"
 #include "Settings.h"
 #include "Switcher.h"
 #include "framework/Handles.h"
@@ -63,6 +65,10 @@ class CPLMain : public CWindow, public ISwitchHost {
   Settings settings_;
   CDeskModel model_;
   std::unique_ptr<CSwitcher> switcher_;
+  CPLDeskPassword passwords_{settings_, [this](const char* text, const char* caption, UINT flags, HWND owner) {
+    return MessageBox(text, caption, flags, owner);
+  }};
+  std::unique_ptr<CPLProgress> progress_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

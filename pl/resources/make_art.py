@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Plurana's program icon (plurana.ico) and product bitmap (product.bmp).
+"""Draws Plurana's program icon (plurana.ico), product bitmap (product.bmp) and the row icons of
+the switch-progress list (row_*.ico).
 Run it after changing the drawing; the outputs are committed."""
 import struct, os
 
@@ -26,6 +27,79 @@ def pane_art(size):
             for y in range(y0, y0 + cell):
                 for x in range(x0, x0 + cell):
                     px[y][x] = colour
+    return px
+
+def blank(size):
+    return [[(0, 0, 0, 0)] * size for _ in range(size)]
+
+def seg_dist(px_, py_, ax, ay, bx, by):
+    """Distance of a point from the segment a-b."""
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px_ - ax) * dx + (py_ - ay) * dy) / float(dx * dx + dy * dy)))
+    return ((px_ - ax - t * dx) ** 2 + (py_ - ay - t * dy) ** 2) ** 0.5
+
+def stroke(px, segments, width, colour):
+    """Thick lines through pixel centres, edges softened by coverage."""
+    n = len(px)
+    for y in range(n):
+        for x in range(n):
+            d = min(seg_dist(x + 0.5, y + 0.5, *s) for s in segments)
+            cover = max(0.0, min(1.0, width / 2.0 + 0.5 - d))
+            if cover > 0:
+                r, g, b = colour
+                old = px[y][x]
+                a = max(old[3], int(255 * cover))
+                px[y][x] = (r, g, b, a)
+
+def disc(px, cx, cy, radius, colour, ring=None):
+    """A filled disc, optionally with a darker ring."""
+    n = len(px)
+    for y in range(n):
+        for x in range(n):
+            d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+            cover = max(0.0, min(1.0, radius + 0.5 - d))
+            if cover > 0:
+                c = ring if ring and d > radius - 1.5 else colour
+                px[y][x] = c + (int(255 * cover),)
+
+def row_pending():
+    """A grey clock face: the step has not started."""
+    px = blank(16)
+    disc(px, 8, 8, 6.5, (235, 235, 235), ring=(128, 128, 128))
+    stroke(px, [(8, 8, 8, 4), (8, 8, 11, 8)], 1.4, (90, 90, 90))
+    return px
+
+def row_in_progress():
+    """An orange arrow pointing right: the step is running."""
+    px = blank(16)
+    stroke(px, [(3, 8, 12, 8), (8.5, 4, 12.5, 8), (8.5, 12, 12.5, 8)], 2.4, (0xE6, 0xAF, 0x19))
+    return px
+
+def row_complete():
+    """A green tick: the step is done."""
+    px = blank(16)
+    stroke(px, [(3, 8.5, 6.5, 12), (6.5, 12, 13, 4)], 2.4, (0, 0x7A, 0))
+    return px
+
+def row_failed():
+    """A dark red disc with a white cross: the step failed."""
+    px = blank(16)
+    disc(px, 8, 8, 7, (0xB0, 0x10, 0x10), ring=(0x7A, 0, 0))
+    stroke(px, [(5, 5, 11, 11), (11, 5, 5, 11)], 1.8, (255, 255, 255))
+    return px
+
+def row_glyph(expanded):
+    """A boxed plus (collapsed row) or minus (expanded row)."""
+    px = blank(16)
+    for y in range(3, 13):
+        for x in range(3, 13):
+            edge = x in (3, 12) or y in (3, 12)
+            px[y][x] = (128, 128, 128, 255) if edge else (255, 255, 255, 255)
+    for x in range(5, 11):
+        px[7][x] = (0, 0, 0, 255); px[8][x] = (0, 0, 0, 255)
+    if not expanded:
+        for y in range(5, 11):
+            px[y][7] = (0, 0, 0, 255); px[y][8] = (0, 0, 0, 255)
     return px
 
 def ico(images):
@@ -67,3 +141,11 @@ with open(os.path.join(HERE, 'plurana.ico'), 'wb') as f:
     f.write(ico([pane_art(16), pane_art(32), pane_art(48)]))
 with open(os.path.join(HERE, 'product.bmp'), 'wb') as f:
     f.write(bmp24(pane_art(64)))
+ROW_ICONS = {
+    'row_pending.ico': row_pending, 'row_inprogress.ico': row_in_progress,
+    'row_complete.ico': row_complete, 'row_failed.ico': row_failed,
+    'row_expand.ico': lambda: row_glyph(False), 'row_collapse.ico': lambda: row_glyph(True),
+}
+for name, draw in ROW_ICONS.items():
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(ico([draw()]))

@@ -23,3 +23,22 @@
 #define ID_HELP_FILE 32787
 #define ID_DESKTOP_FIRST 32771  // "Desktop 1" .. "Desktop 9": 32771-32779
 #define ID_DESKTOP_LAST 32779
+
+// ---- Password dialog
+#define IDD_PASSWORD 247
+#define IDC_PASSWORD_PROMPT 1010
+#define IDC_PASSWORD_EDIT 1011
+
+// ---- Switch-progress dialog and the icons of its rows (state icons 1-4, expand/collapse glyphs)
+#define IDD_SWITCH_PROGRESS 299
+#define IDC_PROGRESS_INFO 1020
+#define IDC_PROGRESS_STATUS 1021
+#define IDC_PROGRESS_BAR 1022
+#define IDC_PROGRESS_LIST 1023
+#define IDC_PROGRESS_ONLY_ERRORS 1024
+#define IDI_ROW_PENDING 320
+#define IDI_ROW_IN_PROGRESS 321
+#define IDI_ROW_COMPLETE 322
+#define IDI_ROW_FAILED 323
+#define IDI_ROW_EXPAND 324
+#define IDI_ROW_COLLAPSE 325
