@@ -2,6 +2,7 @@
 // user's second start does.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include "TestApp.h"
 #include "TestSupport.h"
@@ -31,8 +32,10 @@ inline void RequestSwitch(int desktop) {
 }
 
 // Waits until the running instance has recorded desktop - 1 as current (the end of a switch).
-inline bool WaitCurrent(int desktop, DWORD timeoutMs = 20000) {
+// duringWait runs at every poll.
+inline bool WaitCurrent(int desktop, DWORD timeoutMs = 20000, const std::function<void()>& duringWait = nullptr) {
   return plt::WaitUntil([&] {
+    if (duringWait) duringWait();
     DWORD current = 99;
     return plt::GetDword("Settings", "CurrentDesktop", &current) && current == DWORD(desktop - 1);
   }, timeoutMs);
