@@ -84,7 +84,7 @@ BOOL CPLProgress::OnInitDialog() {
 
 // ---- Switch lifecycle ---------------------------------------------------------------------------
 
-void CPLProgress::BeginSwitch(int source, int target) {
+void CPLProgress::BeginSwitch(int source, int target, bool screenSettings) {
   if (!hwnd()) return;
   const GlobalSettings& g = settings_.global;
   KillTimer(hwnd(), kSettleTimer);
@@ -104,16 +104,15 @@ void CPLProgress::BeginSwitch(int source, int target) {
   SetInformationText("Plurana is saving the current desktops settings and loading the new desktops settings.");
   SetStatusText("Saving Resolution");
 
-  const bool screen = g.enableScreenSettings && platform_ != 3;  // none on Windows NT 4
   auto windows = [&](int d) { return CDeskModel::ValidSlot(d) ? model_.GetWindowCount(d) : 0; };
   AddRow(0, Numbered("Hide Desktop %u", source + 1), nullptr, ROW_HIDE_DESKTOP);
-  if (screen) AddRow(ROW_HIDE_DESKTOP, "Save Resolution", nullptr, ROW_SAVE_RESOLUTION);
+  if (screenSettings) AddRow(ROW_HIDE_DESKTOP, "Save Resolution", nullptr, ROW_SAVE_RESOLUTION);
   if (g.enableDesktopIcons) AddRow(ROW_HIDE_DESKTOP, "Save Desktop Icons", nullptr, ROW_SAVE_ICONS);
   if (g.enableWallpaper) AddRow(ROW_HIDE_DESKTOP, "Save Desktop Wallpaper", nullptr, ROW_SAVE_WALLPAPER);
   AddRow(ROW_HIDE_DESKTOP, Numbered("Hide Windows (%u)", windows(source)), nullptr, ROW_HIDE_WINDOWS);
   AddRow(0, Numbered("Show Desktop %u", target + 1), nullptr, ROW_SHOW_DESKTOP);
   if (g.enableWallpaper) AddRow(ROW_SHOW_DESKTOP, "Set Desktop Wallpaper", nullptr, ROW_SET_WALLPAPER);
-  if (screen) AddRow(ROW_SHOW_DESKTOP, "Set Resolution", nullptr, ROW_SET_RESOLUTION);
+  if (screenSettings) AddRow(ROW_SHOW_DESKTOP, "Set Resolution", nullptr, ROW_SET_RESOLUTION);
   if (g.enableDesktopIcons) AddRow(ROW_SHOW_DESKTOP, "Restore Desktop Icons", nullptr, ROW_RESTORE_ICONS);
   AddRow(ROW_SHOW_DESKTOP, Numbered("Show Windows (%u)", windows(target)), nullptr, ROW_SHOW_WINDOWS);
   Repaint(true);

@@ -18,10 +18,10 @@ class CPLProgress : public CDialog, public IProgress {
   CPLProgress(Settings& settings, const CDeskModel& model) : settings_(settings), model_(model) {}
 
   bool Create(HWND owner);
-  void SetPlatform(int platform) { platform_ = platform; }
 
-  // Prepares the rows for a switch and shows the dialog when EnableSwitchProgBar is set.
-  void BeginSwitch(int source, int target);
+  // Prepares the rows for a switch and shows the dialog when EnableSwitchProgBar is set;
+  // screenSettings adds the rows of the screen modes.
+  void BeginSwitch(int source, int target, bool screenSettings);
   // False when there is no such row. A failure asks for the dialog to be shown.
   bool SetRowState(int id, RowState state);
   // A row under `parent` (a group when parent is 0), pending; icon may be null.
@@ -38,7 +38,7 @@ class CPLProgress : public CDialog, public IProgress {
   static HICON SmallIconOf(HWND w);
 
   // IProgress, as the switcher calls it.
-  void Open(int from, int to) override { BeginSwitch(from, to); }
+  void Open(int from, int to, bool screenSettings) override { BeginSwitch(from, to, screenSettings); }
   void SetRow(int row, RowState state) override { SetRowState(row, state); }
   void SetLabel(int row, const std::string& label) override { SetRowLabel(row, label); }
   void AddWindowRow(int row, HWND w, const std::string& label) override;
@@ -83,7 +83,6 @@ class CPLProgress : public CDialog, public IProgress {
   HWND list_ = nullptr;
   HIMAGELIST images_ = nullptr;  // owned by the list view
   std::vector<Row> rows_;
-  int platform_ = 0;
   bool showRequested_ = false;
   DWORD lastPaint_ = 0;
 };

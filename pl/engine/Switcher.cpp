@@ -170,7 +170,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   bool switched = PL_GUARD(false, [&]() -> bool {
     AddPersistentGlobalWindows();
     ShowBrowserWarnings();
-    progress_->Open(model_.Current(), target);
+    progress_->Open(model_.Current(), target, appearance_->ScreenSettingsInUse());
     DWORD t0 = GetTickCount();
     if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
     DWORD t1 = GetTickCount();

@@ -45,7 +45,8 @@ enum class RowState { Pending = 0, InProgress = 1, Complete = 2, Failed = 3 };
 class IProgress {
  public:
   virtual ~IProgress() = default;
-  virtual void Open(int /*from*/, int /*to*/) {}
+  // screenSettings: the switch saves and applies screen modes (rows "Save/Set Resolution").
+  virtual void Open(int /*from*/, int /*to*/, bool /*screenSettings*/) {}
   virtual void SetRow(int /*row*/, RowState /*state*/) {}
   virtual void SetLabel(int /*row*/, const std::string& /*label*/) {}
   virtual void AddWindowRow(int /*row*/, HWND /*w*/, const std::string& /*label*/) {}

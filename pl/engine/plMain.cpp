@@ -180,7 +180,6 @@ LRESULT CPLMain::OnCreate() {
   }
   CDeskModel::ClearWindowProperties();
   switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
-  progress_->SetPlatform(platform_);
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
   // The screen mode of desktop 0 comes here.

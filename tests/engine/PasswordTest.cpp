@@ -56,3 +56,23 @@ TEST(PasswordTransform, MatchingIsExactAndCaseSensitive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slots without settings of their own (global 9, start-up 10) are asked about at shutdown: they
+// have no password and pass without a dialog, as do indexes out of range.
+TEST(DesktopPasswordCheck, SlotsWithoutAPasswordPassWithoutADialog) {
+  Settings settings;
+  for (auto& d : settings.desktops) d.password = TransformPassword("x");
+  settings.desktops[4].password.clear();
+  int boxes = 0;
+  CPLDeskPassword passwords(settings, [&](const char*, const char*, UINT, HWND) { return ++boxes, IDOK; });
+  for (int d : {4, 9, 10, -1, 1000}) {
+    EXPECT_FALSE(passwords.HasPassword(d)) << d;
+    EXPECT_TRUE(passwords.VerifyDesktopPassword(d, nullptr)) << d;
+  }
+  EXPECT_TRUE(passwords.HasPassword(0));
+  EXPECT_EQ(boxes, 0);
+}
+
+}  // namespace
