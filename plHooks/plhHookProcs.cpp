@@ -26,8 +26,19 @@ struct Verdict {
 
 Verdict Report(UINT code, LPARAM value, bool afterPassOn = false) { return Verdict{code, value, afterPassOn}; }
 
-// A key counts as pressed only when it is down now and was pressed since the previous query.
-bool KeyPressed(int key) { return USHORT(GetAsyncKeyState(key)) == 0x8001; }
+// A key counts as pressed only when it is down now and was pressed since the previous query
+// (exactly 0x8001). Wine keeps the pressed-since bit only on the side-specific keys of Ctrl and
+// Shift, so those are asked when the generic key gives no answer.
+bool KeyDownAndPressedSince(int key) { return USHORT(GetAsyncKeyState(key)) == 0x8001; }
+
+bool KeyPressed(int key) {
+  if (KeyDownAndPressedSince(key)) return true;
+  switch (key) {
+    case VK_CONTROL: return KeyDownAndPressedSince(VK_LCONTROL) || KeyDownAndPressedSince(VK_RCONTROL);
+    case VK_SHIFT: return KeyDownAndPressedSince(VK_LSHIFT) || KeyDownAndPressedSince(VK_RSHIFT);
+  }
+  return false;
+}
 
 bool HasProperty(HWND w, const char* name) { return GetPropA(w, name) != nullptr; }
 
