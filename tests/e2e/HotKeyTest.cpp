@@ -53,7 +53,7 @@ TEST_F(HotKeys, CtrlDigitSwitchesOnlyToDesktopsBelowTheCount) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   Press({VK_CONTROL, '2'});
-  ASSERT_TRUE(plt::WaitUntil([] { return CurrentDesktop() == 1; }, 20000)) << "Ctrl+2 switches to desktop 2";
+  ASSERT_TRUE(e2e::WaitCurrent(2)) << "Ctrl+2 switches to desktop 2";
 
   // Ctrl+6 is not registered with five desktops; Ctrl+1, pressed after it, is handled after it.
   bool sawSix = false;
