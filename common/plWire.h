@@ -91,14 +91,24 @@ enum PlHotKeyId : int {
 enum PlRequest : UINT {
   PL_REQ_MODULE = 0,
   PL_REQ_COMMAND_LINE = 1,
+  PL_REQ_RELEASE_LIBRARY = 2,
   PL_REQ_ICON_POSITIONS = 3,  // lParam slot*2 (+1 restore)
+  PL_REQ_ALLOW_FOREGROUND = 4,     // lParam process id
+  PL_REQ_SET_FOREGROUND = 5,       // lParam window
   PL_MSG_WINDOWEXTENSION = 6,
+  PL_REQ_UNLOCK_FOREGROUND = 7,
+  PL_REQ_NOTHING = 8,
+  PL_REQ_START_MONITOR = 9,
   PL_REQ_LIST_ICONS = 10,
 };
 #define PL_EVENT_MESSAGE_COMPLETION "QRW-PL-MessageCompletionEvent"
 #define PL_EVENT_ICON_GET_COMPLETION "QRW-PL-IconGetCompletionEvent"
 #define PL_EVENT_ICON_SAVE_COMPLETION "QRW-PL-IconSaveCompletionEvent"
 #define PL_EVENT_ICON_LOAD_COMPLETION "QRW-PL-IconLoadCompletionEvent"
+// Wakes the shell monitor thread that request 9 starts inside the shell's process.
+#define PL_EVENT_SHELL_MONITOR "QRW-PL-ShellMonitor"
+// System-menu command of the window extension entry (WM_SYSCOMMAND wParam).
+#define PL_SC_WINDOWEXTENSION 0xC150
 
 // ---- Desktop indexes
 constexpr int PL_MAX_DESKTOPS = 9;

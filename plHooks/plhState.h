@@ -1,5 +1,6 @@
 // State of the library inside one process: the shared section instance, the per-process fields,
-// and the hook procedures that plhHook installs.
+// the hook procedures that plhHook installs and the routines they call. Every routine below runs
+// under the fault guard: a fault is logged and the routine reports failure (FALSE, 0).
 #pragma once
 #include "plhShared.h"
 
@@ -7,6 +8,23 @@ extern PlhShared g_plh;        // the ".shared" section
 extern HMODULE m_hModule;      // this library's module handle in this process
 extern BOOL m_bInitialised;    // plhInit ran here, or the message hook ran in another process
 
+extern "C" {
 LRESULT CALLBACK plhWinProcIntercept(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK plhMsgProcIntercept(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK plhCbtIntercept(int code, WPARAM wParam, LPARAM lParam);
+}
+
+// Posts a notification (PL_WM_EXTERNAL, code, value) to the main program; never sends.
+void plhNotify(UINT code, LPARAM value);
+
+// Carries out a request of the registered message inside this process (plhRequests.cpp). TRUE when
+// the message is to be replaced by WM_NULL.
+BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument);
+
+// Window extension menu for the window (plhExtensionMenu.cpp); returns the chosen command, 0 none.
+int plhDoMenu(HWND window);
+
+// Icon work inside the shell's process (plhIcons.cpp): requests 3 and 10, and the check of the
+// desktop icon marker run by the monitor thread (FALSE when the marker is missing or misplaced).
+BOOL plhCarryOutIconRequest(HWND listView, WPARAM request, LPARAM argument);
+BOOL plhCheckShellMarker();

@@ -185,7 +185,8 @@ LRESULT CPLMain::OnCreate() {
   // The screen mode of desktop 0 comes here.
   SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper, hotkeys and window-extension menus come here.
+  // Wallpaper and window-extension menus come here.
+  if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
   CreateCompletionEvents();
@@ -238,7 +239,7 @@ void CPLMain::Shutdown(bool showAll) {
     KillTimer(hwnd(), TIMER_PERIODIC);
     KillTimer(hwnd(), TIMER_BLINK);
     SaveSettings(settings_, false);
-    for (int id = 1; id <= 9; ++id) UnregisterHotKey(hwnd(), id);
+    hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
 
     std::vector<int> slots;
@@ -292,17 +293,47 @@ void CPLMain::OnTimer(UINT_PTR id) {
   }
 }
 
-void CPLMain::OnHotKey(int id) {
-  pldLog(4, "Entered CPLMain::OnHotKey(%d)", id);
-  if (inMenu_) return;
-  if (id >= 1 && id <= 9 && id <= model_.Count()) SwitchToDesktop(id - 1, true);
+void CPLMain::ShowArrange() {
+  // The Arrange window comes here.
+}
+
+void CPLMain::RollWindow(HWND, bool) {
+  // Rolling windows up and down comes with the window extension.
+}
+
+void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
+  PL_GUARD_VOID([&] {
+    const int current = model_.Current();
+    if (target == current || !CDeskModel::ValidDesktop(target) || !VerifyDesktopPassword(target)) return;
+    model_.AddWindowToDesktop(w, target);
+    if (move) model_.RemoveWindowFromDesktop(w, current);
+    model_.SetLastActiveWindow(target, w);
+  });
+}
+
+// The hooks report (de)activations outside switches; the current desktop remembers its last
+// active window for the next time it is entered.
+void CPLMain::OnWindowActivation(UINT code, HWND w) {
+  const int current = model_.Current();
+  const bool deactivated = code == EXT_WINDOW_DEACTIVATED;
+  if (deactivated) w = GetForegroundWindow();
+  if ((deactivated && !w) || model_.IsManagedWindow(w, true)) {
+    model_.SetLastActiveWindow(current, w);
+    mostRecentlyActivated_ = w;
+  } else if (deactivated) {
+    model_.SetLastActiveWindow(current, mostRecentlyActivated_);
+  }
 }
 
 void CPLMain::OnExternalMessage(UINT code, LPARAM arg) {
   pldLog(4, "Entered CPLMain::OnExternalMessage(%u, %ld)", code, long(arg));
   switch (code) {
     case EXT_HOTKEY:
-      if (!plhSwitching() && !inMenu_) OnHotKey(int(arg));
+      if (!plhSwitching() && !inMenu_) hotKeys_.OnHotKey(int(arg));
+      break;
+    case EXT_WINDOW_ACTIVATED:
+    case EXT_WINDOW_DEACTIVATED:
+      if (!plhSwitching() && !inMenu_) OnWindowActivation(code, reinterpret_cast<HWND>(arg));
       break;
     case EXT_SHUTDOWN:
       Shutdown(false);
@@ -340,7 +371,7 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp) Shutdown(true);
       return 0;
     case WM_TIMER: OnTimer(wp); return 0;
-    case WM_HOTKEY: OnHotKey(int(wp)); return 0;
+    case WM_HOTKEY: hotKeys_.OnHotKey(int(wp)); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
     case PL_WM_EXTERNAL: OnExternalMessage(UINT(wp), lp); return 0;
     case WM_DESTROY: return 0;

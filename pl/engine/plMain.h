@@ -8,12 +8,13 @@
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
+#include "HotKeyManager.h"
 #include "Settings.h"
 #include "Switcher.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
-class CPLMain : public CWindow, public ISwitchHost {
+class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
  public:
   CPLMain();
   ~CPLMain() override;
@@ -33,6 +34,7 @@ class CPLMain : public CWindow, public ISwitchHost {
   void Shutdown(bool showAll);
 
   CDeskModel& Model() { return model_; }
+  CHotKeyManager& HotKeys() { return hotKeys_; }
   Settings& Config() { return settings_; }
 
  protected:
@@ -47,7 +49,10 @@ class CPLMain : public CWindow, public ISwitchHost {
   void CreateCompletionEvents();
   void OnTimer(UINT_PTR id);
   void OnExternalMessage(UINT code, LPARAM arg);
-  void OnHotKey(int id);
+  void OnWindowActivation(UINT code, HWND w);
+  // Stand-in for the move/copy component: records the window on the target desktop and, for a
+  // move, takes it off the current one. MoveCopyWindowToDesktop replaces it when it lands.
+  void HotKeyMoveCopyWindow(HWND w, int target, bool move);
   void OnCommand(UINT id);
   void ShowQuickConfig();
   void ShowAbout();
@@ -62,6 +67,17 @@ class CPLMain : public CWindow, public ISwitchHost {
   HWND MainWindow() const override { return hwnd(); }
   HICON AppIcon() const override { return appIcon_; }
 
+  // IHotKeyActions
+  int DesktopCount() const override { return model_.Count(); }
+  int CurrentDesktop() const override { return model_.Current(); }
+  bool InMenu() const override { return inMenu_; }
+  bool IsManagedVisible(HWND w) const override { return model_.IsManagedWindow(w, true); }
+  void SwitchToDesktop(int d) override { SwitchToDesktop(d, true); }
+  void ShowArrange() override;
+  void RollWindow(HWND w, bool up) override;
+  void MoveWindowToDesktop(HWND w, int d) override { HotKeyMoveCopyWindow(w, d, true); }
+  void CopyWindowToDesktop(HWND w, int d) override { HotKeyMoveCopyWindow(w, d, false); }
+
   Settings settings_;
   CDeskModel model_;
   std::unique_ptr<CSwitcher> switcher_;
@@ -69,6 +85,8 @@ class CPLMain : public CWindow, public ISwitchHost {
     return MessageBox(text, caption, flags, owner);
   }};
   std::unique_ptr<CPLProgress> progress_;
+  CHotKeyManager hotKeys_{settings_, *this};
+  HWND mostRecentlyActivated_ = nullptr;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

@@ -1,0 +1,149 @@
+#include "HotKeyManager.h"
+#include "SehGuard.h"
+#include "plDebug.h"
+#include "plHooks.h"
+#include "plWire.h"
+
+namespace {
+
+// The foreground window when it exists, is visible and is not the program's own.
+HWND ForeignForegroundWindow() {
+  HWND w = GetForegroundWindow();
+  if (!w || !IsWindow(w) || !IsWindowVisible(w) || plhIsPluranaWindow(w)) return nullptr;
+  return w;
+}
+
+}  // namespace
+
+void CHotKeyManager::Register(int index, bool enable) {
+  const PlHotKey* key = settings_.HotKey(index);
+  HWND owner = actions_.MainWindow();
+  if (enable && key && key->keyCode + key->modifiers != 0)
+    RegisterHotKey(owner, index + 1, key->modifiers, key->keyCode);
+  else
+    UnregisterHotKey(owner, index + 1);
+}
+
+void CHotKeyManager::EnableHotKeys(bool enable) {
+  PL_GUARD_VOID([&] {
+    settings_.global.enableHotKeys = enable;
+    int count = actions_.DesktopCount();
+    for (int d = 0; d < count && d < PL_MAX_DESKTOPS; ++d) {
+      Register(d, enable);
+      Register(PL_HOTKEY_INDEX_MOVE + d, enable);
+      Register(PL_HOTKEY_INDEX_COPY + d, enable);
+    }
+    for (int index : {PL_HOTKEY_INDEX_ARRANGE, PL_HOTKEY_INDEX_PREVDESK, PL_HOTKEY_INDEX_NEXTDESK,
+                      PL_HOTKEY_INDEX_ROLL, PL_HOTKEY_INDEX_WINDOWEXTENSION})
+      Register(index, enable);
+  });
+}
+
+void CHotKeyManager::SetHotKey(int index, WORD hotKeyControlValue) {
+  PL_GUARD_VOID([&] {
+    PlHotKey* stored = settings_.HotKey(index);
+    if (!stored) return;
+    PlHotKey key = HotKeyControlToPlHotKey(hotKeyControlValue);
+    pldLog(1, "CPLMain::SetHotKey: %u, %u", key.keyCode, key.modifiers);
+    if (!settings_.global.enableHotKeys) {
+      *stored = key;
+      return;
+    }
+    if (stored->IsSet() && *stored != key) UnregisterHotKey(actions_.MainWindow(), index + 1);
+    *stored = key;
+    if (key.IsSet()) RegisterHotKey(actions_.MainWindow(), index + 1, key.modifiers, key.keyCode);
+  });
+}
+
+void CHotKeyManager::UnregisterSwitchHotKeys() {
+  for (int id = PL_HOTKEY_DESKTOP1; id < PL_HOTKEY_DESKTOP1 + PL_MAX_DESKTOPS; ++id)
+    UnregisterHotKey(actions_.MainWindow(), id);
+}
+
+int CHotKeyManager::PreviousDesktop(int current, int count, bool wrap) {
+  if (count <= 0) return -1;
+  if (current > 0) return current - 1;
+  return wrap ? count - 1 : -1;
+}
+
+int CHotKeyManager::NextDesktop(int current, int count, bool wrap) {
+  if (count <= 0) return -1;
+  if (current + 1 < count) return current + 1;
+  return wrap ? 0 : -1;
+}
+
+void CHotKeyManager::OnHotKey(int id) {
+  PL_GUARD_VOID([&] {
+    pldLog(4, "Entered CPLMain::OnHotKey(%d)", id);
+    if (actions_.InMenu()) return;
+    const int count = actions_.DesktopCount(), current = actions_.CurrentDesktop();
+    const bool wrap = settings_.global.enableHotKeyWrapAround;
+    if (id >= PL_HOTKEY_DESKTOP1 && id <= count && id < PL_HOTKEY_DESKTOP1 + PL_MAX_DESKTOPS) {
+      if (id != current + 1) actions_.SwitchToDesktop(id - 1);
+      return;
+    }
+    switch (id) {
+      case PL_HOTKEY_ARRANGE:
+        actions_.ShowArrange();
+        return;
+      case PL_HOTKEY_PREVDESK:
+      case PL_HOTKEY_NEXTDESK: {
+        int d = id == PL_HOTKEY_PREVDESK ? PreviousDesktop(current, count, wrap) : NextDesktop(current, count, wrap);
+        if (d >= 0 && d != current) actions_.SwitchToDesktop(d);
+        return;
+      }
+      case PL_HOTKEY_ROLL:
+        RollForeground();
+        return;
+      case PL_HOTKEY_WINDOWEXTENSION:
+        WindowExtension();
+        return;
+    }
+    if (id >= PL_HOTKEY_MOVE_DESKTOP1 && id < PL_HOTKEY_COPY_DESKTOP1 + PL_MAX_DESKTOPS) MoveCopyForeground(id);
+  });
+}
+
+void CHotKeyManager::RollForeground() {
+  HWND w = ForeignForegroundWindow();
+  if (!w) {
+    MessageBeep(0);
+    return;
+  }
+  actions_.RollWindow(w, UINT_PTR(GetPropA(w, PL_PROP_ROLLED_UP)) != 1);
+}
+
+void CHotKeyManager::MoveCopyForeground(int id) {
+  HWND w = GetForegroundWindow();
+  if (!actions_.IsManagedVisible(w)) {
+    MessageBeep(0);
+    return;
+  }
+  const bool copy = id >= PL_HOTKEY_COPY_DESKTOP1;
+  const int target = copy ? id - PL_HOTKEY_COPY_DESKTOP1 : id - PL_HOTKEY_MOVE_DESKTOP1;
+  if (target >= actions_.DesktopCount()) return;
+  if (copy)
+    actions_.CopyWindowToDesktop(w, target);
+  else
+    actions_.MoveWindowToDesktop(w, target);
+}
+
+void CHotKeyManager::WindowExtension() {
+  pldLog(1, "PL_HOTKEY_WINDOWEXTENSION received");
+  HWND w = ForeignForegroundWindow();
+  if (!w) {
+    MessageBeep(0);
+    return;
+  }
+  HANDLE done = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, PL_EVENT_MESSAGE_COMPLETION);
+  pldLog(1, "Sending PL_MSG_WINDOWEXTENSION message to Window %X", unsigned(UINT_PTR(w)));
+  if (done) ResetEvent(done);
+  DWORD limit = settings_.global.windowTimeout * 30;
+  if (limit < 200) limit = 200;
+  bool answered = PostMessageA(w, plhGetPLMessage(), PL_MSG_WINDOWEXTENSION, 0) && done &&
+                  WaitForSingleObject(done, limit) == WAIT_OBJECT_0;
+  if (!answered) pldLog(1, "OnHotKey: Failed to send PL_MSG_WINDOWEXTENSION message to Window %X", unsigned(UINT_PTR(w)));
+  if (done) {
+    ResetEvent(done);
+    CloseHandle(done);
+  }
+}

@@ -1,0 +1,98 @@
+// Hotkeys pressed through the keyboard (SendInput) while pl.exe runs with five desktops: switching,
+// moving and copying the foreground window, and the hotkeys of desktops beyond the count.
+#include <gtest/gtest.h>
+#include "E2e.h"
+#include "plWire.h"
+
+namespace {
+
+using e2e::Visible;
+
+void Press(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> in;
+  for (WORD k : keys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = keys.end(); it != keys.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+}
+
+DWORD CurrentDesktop() {
+  DWORD current = 0;  // absent until the first switch
+  plt::GetDword("Settings", "CurrentDesktop", &current);
+  return current;
+}
+
+DWORD DesktopMap(HWND w) { return DWORD(UINT_PTR(GetPropA(w, PL_PROP_DESKTOP_MAP))); }
+
+bool MakeForeground(HWND w) {
+  return plt::WaitUntil([&] {
+    SetForegroundWindow(w);
+    return GetForegroundWindow() == w;
+  });
+}
+
+class HotKeys : public testing::Test {
+ protected:
+  void SetUp() override {
+    plt::ResetRegistry();
+    plt::SetDword("Settings", "DeskCount", 5);
+  }
+};
+
+TEST_F(HotKeys, CtrlDigitSwitchesOnlyToDesktopsBelowTheCount) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  Press({VK_CONTROL, '2'});
+  ASSERT_TRUE(e2e::WaitCurrent(2)) << "Ctrl+2 switches to desktop 2";
+
+  // Ctrl+6 is not registered with five desktops; Ctrl+1, pressed after it, is handled after it.
+  bool sawSix = false;
+  Press({VK_CONTROL, '6'});
+  Press({VK_CONTROL, '1'});
+  ASSERT_TRUE(plt::WaitUntil([&] {
+    sawSix |= CurrentDesktop() == 5;
+    return CurrentDesktop() == 0;
+  }, 20000));
+  EXPECT_FALSE(sawSix) << "Ctrl+6 does nothing";
+  EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL, '5')) << "Ctrl+5 belongs to the program";
+  EXPECT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT, '7')) << "no move hotkey for desktop 7";
+  UnregisterHotKey(nullptr, 1);
+}
+
+TEST_F(HotKeys, CtrlShiftDigitMovesAndCtrlShiftFunctionKeyCopiesTheForegroundWindow) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND moved = app.Create("window name=m title=Moved x=50 y=50");
+  HWND copied = app.Create("window name=c title=Copied x=400 y=300");
+  ASSERT_TRUE(moved && copied);
+
+  ASSERT_TRUE(MakeForeground(moved));
+  Press({VK_CONTROL, VK_SHIFT, '3'});
+  EXPECT_TRUE(plt::WaitUntil([&] { return !Visible(moved); })) << "the moved window leaves desktop 1";
+  EXPECT_EQ(DesktopMap(moved), 1u << 2) << "and lives on desktop 3 only";
+
+  ASSERT_TRUE(MakeForeground(copied));
+  Press({VK_CONTROL, VK_SHIFT, VK_F2});
+  EXPECT_TRUE(plt::WaitUntil([&] { return DesktopMap(copied) == 0x3; })) << "copied to desktop 2";
+  EXPECT_TRUE(Visible(copied)) << "and still on desktop 1";
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(Visible(copied));
+  EXPECT_FALSE(Visible(moved));
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(Visible(moved));
+  EXPECT_FALSE(Visible(copied));
+}
+
+}  // namespace
