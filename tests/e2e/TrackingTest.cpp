@@ -59,8 +59,12 @@ TEST_F(Tracking, ActivatedWindowIsReactivatedWhenTheDesktopIsEnteredAgain) {
   // The activations done by the switches themselves were not reported.
   ASSERT_TRUE(Settled(pl.Window()));
   std::string during = plt::ReadFileText(kLog).substr(before.size());
+  // Reports of the test's own activations may still arrive before the first switch starts.
+  size_t switchesStart = during.find("Entered CPLMain::SwitchToDesktop");
   size_t switchesEnd = during.rfind("Leaving CPLMain::SwitchToDesktop");
-  std::string inSwitches = during.substr(0, switchesEnd == std::string::npos ? during.size() : switchesEnd);
+  ASSERT_NE(switchesStart, std::string::npos);
+  ASSERT_NE(switchesEnd, std::string::npos);
+  std::string inSwitches = during.substr(switchesStart, switchesEnd - switchesStart);
   EXPECT_EQ(Count(inSwitches, "OnExternalMessage(11, " + Hex(a) + ")"), 0u) << inSwitches;
   EXPECT_EQ(Count(inSwitches, "OnExternalMessage(12, " + Hex(a) + ")"), 0u) << inSwitches;
 }
