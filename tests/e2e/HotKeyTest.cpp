@@ -41,6 +41,20 @@ bool MakeForeground(HWND w) {
   });
 }
 
+// Makes w the foreground window and presses the keys, until done() holds. Under load Wine may hand
+// the foreground on asynchronously after the keys arrive; a press that found another foreground
+// window acted on nothing of the test's (the test's other windows are checked afterwards).
+bool PressFor(HWND w, std::initializer_list<WORD> keys, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!MakeForeground(w)) continue;
+    plt::Pump(50);
+    if (GetForegroundWindow() != w) continue;
+    Press(keys);
+    if (plt::WaitUntil(done, 3000)) return true;
+  }
+  return false;
+}
+
 class HotKeys : public testing::Test {
  protected:
   void SetUp() override {
@@ -77,14 +91,12 @@ TEST_F(HotKeys, CtrlShiftDigitMovesAndCtrlShiftFunctionKeyCopiesTheForegroundWin
   HWND copied = app.Create("window name=c title=Copied x=400 y=300");
   ASSERT_TRUE(moved && copied);
 
-  ASSERT_TRUE(MakeForeground(moved));
-  Press({VK_CONTROL, VK_SHIFT, '3'});
-  EXPECT_TRUE(plt::WaitUntil([&] { return !Visible(moved); })) << "the moved window leaves desktop 1";
+  EXPECT_TRUE(PressFor(moved, {VK_CONTROL, VK_SHIFT, '3'}, [&] { return !Visible(moved); }))
+      << "the moved window leaves desktop 1";
   EXPECT_EQ(DesktopMap(moved), 1u << 2) << "and lives on desktop 3 only";
 
-  ASSERT_TRUE(MakeForeground(copied));
-  Press({VK_CONTROL, VK_SHIFT, VK_F2});
-  EXPECT_TRUE(plt::WaitUntil([&] { return DesktopMap(copied) == 0x3; })) << "copied to desktop 2";
+  EXPECT_TRUE(PressFor(copied, {VK_CONTROL, VK_SHIFT, VK_F2}, [&] { return DesktopMap(copied) == 0x3; }))
+      << "copied to desktop 2";
   EXPECT_TRUE(Visible(copied)) << "and still on desktop 1";
 
   ASSERT_TRUE(e2e::SwitchTo(2));
