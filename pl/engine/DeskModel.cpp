@@ -15,23 +15,23 @@ const char* const kSystemClasses[] = {
 const char* const kWindowProperties[] = {PL_PROP_RELOCATED, PL_PROP_ROLLED_UP, PL_PROP_ROLL_DOWN_HEIGHT,
                                          PL_PROP_SYSMENU,   PL_PROP_CREATED,   PL_PROP_DESKTOP_MAP};
 
-std::string RecoveryKey(int slot) {
-  char key[64];
-  wsprintfA(key, PL_REG_SETTINGS "\\Desktop%d\\Recovery", slot + 1);
-  return key;
-}
-
-void EntryNames(size_t index, char* handleName, char* className) {
-  wsprintfA(handleName, "Window%02d", int(index));
-  wsprintfA(className, "Window%02dClass", int(index));
-}
-
 BOOL CALLBACK CollectWindow(HWND w, LPARAM list) {
   reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
   return TRUE;
 }
 
 }  // namespace
+
+std::string CDeskModel::RecoveryKey(int slot) {
+  char key[64];
+  wsprintfA(key, PL_REG_SETTINGS "\\Desktop%d\\Recovery", slot + 1);
+  return key;
+}
+
+void CDeskModel::RecoveryEntryNames(size_t index, char* handleName, char* className) {
+  wsprintfA(handleName, "Window%02d", int(index));
+  wsprintfA(className, "Window%02dClass", int(index));
+}
 
 CDeskModel::CDeskModel() = default;
 
@@ -102,7 +102,7 @@ void CDeskModel::AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placem
 void CDeskModel::AppendRecoveryEntry(int slot, size_t index, HWND w) const {
   CReg reg(RecoveryKey(slot).c_str());
   char handleName[32], className[40];
-  EntryNames(index, handleName, className);
+  RecoveryEntryNames(index, handleName, className);
   reg.WriteDword(handleName, DWORD(UINT_PTR(w)));
   reg.WriteString(className, ClassName(w));
   reg.WriteDword("Windows", DWORD(index + 1));
@@ -115,7 +115,7 @@ void CDeskModel::WriteRecoveryRecord(int slot) const {
     CReg reg(RecoveryKey(slot).c_str());
     for (size_t k = 0; k < lists.windows.size(); ++k) {
       char handleName[32], className[40];
-      EntryNames(k, handleName, className);
+      RecoveryEntryNames(k, handleName, className);
       reg.WriteDword(handleName, DWORD(UINT_PTR(lists.windows[k])));
       reg.WriteString(className, ClassName(lists.windows[k]));
     }
@@ -238,6 +238,12 @@ bool CDeskModel::IsDescendantOf(HWND w, HWND ancestor) {
     w = up;
   }
   return false;
+}
+
+void CDeskModel::MarkListedWindows(int slot) {
+  if (!ValidSlot(slot)) return;
+  for (HWND w : slots_[slot].windows)
+    if (IsWindow(w)) UpdateDesktopMap(w, slot, false);
 }
 
 void CDeskModel::RemoveWindowProperties(HWND w) {

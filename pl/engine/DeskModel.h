@@ -54,10 +54,14 @@ class CDeskModel {
   void EnumerateDesktopWindows(std::vector<HWND>& list, bool filtered, bool clearFirst) const;
   static bool IsDescendantOf(HWND w, HWND ancestor);
 
-  // Recovery records (Settings\Desktop<s+1>\Recovery).
+  // Recovery records (Settings\Desktop<s+1>\Recovery): key path and value names of entry k.
+  static std::string RecoveryKey(int slot);
+  static void RecoveryEntryNames(size_t k, char* handleName /*32*/, char* className /*40*/);
   void WriteRecoveryRecord(int slot) const;
   static void DeleteRecoveryRecord(int slot);
 
+  // Sets the slot's bit in the map of every live window listed on it (after the maps were cleared).
+  void MarkListedWindows(int slot);
   static void RemoveWindowProperties(HWND w);
   static void ClearWindowProperties();
 

@@ -1,6 +1,7 @@
 #include "Switcher.h"
 #include <shellapi.h>
 #include <algorithm>
+#include "MoveCopy.h"
 #include "Reg.h"
 #include "TcxMsgBox.h"
 #include "SehGuard.h"
@@ -157,7 +158,7 @@ bool CSwitcher::IsWindowDisabled(HWND w) { return (GetWindowLongA(w, GWL_STYLE) 
 
 bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   pldLog(4, "Entered CPLMain::SwitchToDesktop(%d)", target);
-  // TODO(autostartup): finish pending AutoStartup slots here.
+  host_.FinishAutoStartup();
   if (plhSwitching()) {
     pldLog(4, "Leaving CPLMain::SwitchToDesktop=%d", 0);
     return false;
@@ -191,7 +192,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
 }
 
 void CSwitcher::AddPersistentGlobalWindows() {
-  // Filled in with the persistent-global window list.
+  if (moveCopy_) moveCopy_->AddPersistentGlobalWindows();
 }
 
 void CSwitcher::ShowBrowserWarnings() {

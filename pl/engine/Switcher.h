@@ -11,6 +11,8 @@
 #include "DeskModel.h"
 #include "Settings.h"
 
+class CMoveCopy;
+
 // What a switch needs from the rest of the program.
 class ISwitchHost {
  public:
@@ -21,6 +23,7 @@ class ISwitchHost {
   virtual bool ShuttingDown() const = 0;
   virtual HWND MainWindow() const = 0;
   virtual HICON AppIcon() const = 0;
+  virtual void FinishAutoStartup() {}  // ends the pending slots of started programs
 
  protected:
   ~ISwitchHost() = default;
@@ -80,7 +83,9 @@ class CSwitcher {
   void SetProgress(IProgress* progress) { progress_ = progress ? progress : &nullProgress_; }
   void SetAppearance(IDesktopAppearance* appearance) { appearance_ = appearance ? appearance : &noAppearance_; }
   void SetActivateOnSwitch(bool on) { activateOnSwitch_ = on; }
+  bool ActivateOnSwitch() const { return activateOnSwitch_; }
   void SetPlatform(int platform) { platform_ = platform; }
+  void SetMoveCopy(CMoveCopy* moveCopy) { moveCopy_ = moveCopy; }
 
   bool SwitchToDesktop(int target, bool checkPasswords);
   bool SwitchToDesktopA(int target, bool checkPasswords, bool force);
@@ -122,6 +127,7 @@ class CSwitcher {
   IProgress* progress_ = &nullProgress_;
   IDesktopAppearance noAppearance_;
   IDesktopAppearance* appearance_ = &noAppearance_;
+  CMoveCopy* moveCopy_ = nullptr;
   bool activateOnSwitch_ = true;
   int platform_ = 0;
   int source_ = 0;

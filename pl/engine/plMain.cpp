@@ -26,6 +26,12 @@ CPLMain::CPLMain() {
   appIcon_ = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
   switcher_ = std::make_unique<CSwitcher>(model_, settings_, *this);
   progress_ = std::make_unique<CPLProgress>(settings_, model_);
+  windowQuery_ = std::make_unique<CWindowQuery>(hooksChannel_, settings_.global.windowTimeout, platform_);
+  moveCopy_ = std::make_unique<CMoveCopy>(model_, settings_, *windowQuery_);
+  switcher_->SetMoveCopy(moveCopy_.get());
+  slots_ = std::make_unique<CAutoStartupSlots>(model_, *moveCopy_, settings_.global.autoStartupProcessTimeout);
+  external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
+  recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   InitialiseDesks();
 }
 
@@ -170,8 +176,12 @@ LRESULT CPLMain::OnCreate() {
   // AutoStartup start-menu entries are created here by AutoStartup.
   FindShellWindows();
   if (settings_.global.enableQuickConfig) ShowQuickConfig();
-  // Start-menu folder check, the wait for the shell, AutoStartup (unless Shift is held) and the
-  // recovery of windows hidden by an earlier run come here.
+  // The start-menu folder check comes here.
+  slots_->SetWindow(hwnd());
+  recovery_->WaitForWindow(shellWindow_, 10000, true);
+  recovery_->WaitForWindow(desktopWindow_, 10000, true);
+  // AutoStartup (unless Shift is held) runs here.
+  recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
   // Tray icons, image lists and the floating toolbar are created here.
   {
@@ -179,6 +189,8 @@ LRESULT CPLMain::OnCreate() {
     reg.WriteDword(PL_REG_HWND, DWORD(UINT_PTR(hwnd())));
   }
   CDeskModel::ClearWindowProperties();
+  for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) model_.MarkListedWindows(slot);  // recovered ones
+  recovery_->RestoreHeldMarks();
   switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
@@ -246,15 +258,13 @@ void CPLMain::Shutdown(bool showAll) {
     for (int j = 0; j < model_.Count(); ++j) slots.push_back(j);
     slots.push_back(PL_GLOBAL_DESKTOP);
     slots.push_back(PL_STARTUP_SLOT);
+    std::vector<int> kept;  // slots whose windows stay hidden, with their records, for the next start
     for (int j : slots) {
-      if (model_.GetWindowCount(j) > 0 && j != model_.Current()) {
-        if (showAll && VerifyDesktopPassword(j)) {
-          switcher_->ShowDesktop(j);
-          CDeskModel::DeleteRecoveryRecord(j);
-        }
-        // Otherwise the windows stay hidden and their recovery record is kept for the next start.
+      if (model_.GetWindowCount(j) > 0 && j != model_.Current() && !(showAll && VerifyDesktopPassword(j))) {
+        kept.push_back(j);
       } else {
-        CDeskModel::DeleteRecoveryRecord(j);
+        if (model_.GetWindowCount(j) > 0 && j != model_.Current()) switcher_->ShowDesktop(j);
+        if (!recovery_->Holds(j)) CDeskModel::DeleteRecoveryRecord(j);
       }
     }
     // Tray icons, toolbar and AutoStartup monitor are removed here.
@@ -272,6 +282,9 @@ void CPLMain::Shutdown(bool showAll) {
     if (desktopWindow_ && IsWindow(desktopWindow_) && !IsWindowVisible(desktopWindow_))
       ShowWindowAsync(desktopWindow_, SW_SHOW);
     CDeskModel::ClearWindowProperties();
+    // What stays hidden keeps its desktop map: the next start recovers only marked windows.
+    for (int j : kept) model_.MarkListedWindows(j);
+    recovery_->RestoreHeldMarks();
     // Screen mode and wallpaper of the start are restored here.
     {
       CReg reg(PL_REG_SETTINGS);
@@ -285,6 +298,7 @@ void CPLMain::Shutdown(bool showAll) {
 // ---- Messages -----------------------------------------------------------------------------------
 
 void CPLMain::OnTimer(UINT_PTR id) {
+  if (slots_->OnTimer(id)) return;
   switch (id) {
     case TIMER_CHECK_SHELL:  // the shell watch comes here
     case TIMER_PERIODIC:
@@ -305,9 +319,8 @@ void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
   PL_GUARD_VOID([&] {
     const int current = model_.Current();
     if (target == current || !CDeskModel::ValidDesktop(target) || !VerifyDesktopPassword(target)) return;
-    model_.AddWindowToDesktop(w, target);
-    if (move) model_.RemoveWindowFromDesktop(w, current);
-    model_.SetLastActiveWindow(target, w);
+    if (moveCopy_->MoveCopyWindowToDesktop(move ? Transfer::Move : Transfer::Copy, w, target, current))
+      model_.SetLastActiveWindow(target, w);
   });
 }
 
@@ -325,22 +338,9 @@ void CPLMain::OnWindowActivation(UINT code, HWND w) {
   }
 }
 
-void CPLMain::OnExternalMessage(UINT code, LPARAM arg) {
-  pldLog(4, "Entered CPLMain::OnExternalMessage(%u, %ld)", code, long(arg));
-  switch (code) {
-    case EXT_HOTKEY:
-      if (!plhSwitching() && !inMenu_) hotKeys_.OnHotKey(int(arg));
-      break;
-    case EXT_WINDOW_ACTIVATED:
-    case EXT_WINDOW_DEACTIVATED:
-      if (!plhSwitching() && !inMenu_) OnWindowActivation(code, reinterpret_cast<HWND>(arg));
-      break;
-    case EXT_SHUTDOWN:
-      Shutdown(false);
-      break;
-    default:
-      break;
-  }
+void CPLMain::SetDesktopAttention(int d, bool on) {
+  // The tray icons blink for desktops that need attention here.
+  model_.SetAttention(d, on);
 }
 
 void CPLMain::OnCommand(UINT id) {
@@ -373,7 +373,12 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER: OnTimer(wp); return 0;
     case WM_HOTKEY: hotKeys_.OnHotKey(int(wp)); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
-    case PL_WM_EXTERNAL: OnExternalMessage(UINT(wp), lp); return 0;
+    case PL_WM_EXTERNAL: return external_->OnExternalMessage(UINT(wp), lp);
+    case PL_WM_MOVE_WINDOW: return external_->OnExtMoveWindowToDesktop(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_COPY_WINDOW: return external_->OnExtCopyWindowToDesktop(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_REMOVE_WINDOW: return external_->OnExtRemoveWindowFromDesktop(reinterpret_cast<HWND>(wp));
+    case PL_WM_IS_WINDOW_PRESENT: return external_->OnExtIsWindowPresent(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_RELOCATE_WINDOW: return external_->OnExtRelocateWindow(reinterpret_cast<HWND>(wp), int(lp));
     case WM_DESTROY: return 0;
   }
   return Default(msg, wp, lp);

@@ -5,16 +5,22 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "AutoStartupSlots.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
 #include "HotKeyManager.h"
+#include "EngineHost.h"
+#include "ExternalMessages.h"
+#include "MoveCopy.h"
+#include "Recovery.h"
 #include "Settings.h"
 #include "Switcher.h"
+#include "WindowQuery.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
-class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
+class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, public IEngineHost {
  public:
   CPLMain();
   ~CPLMain() override;
@@ -31,7 +37,8 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   int MessageBox(const char* text, const char* title, UINT flags, HWND parent = nullptr);
 
   bool SwitchToDesktop(int target, bool checkPasswords) { return switcher_->SwitchToDesktop(target, checkPasswords); }
-  void Shutdown(bool showAll);
+  void Shutdown(bool showAll) override;
+  void OnHotKey(int id) override { hotKeys_.OnHotKey(id); }
 
   CDeskModel& Model() { return model_; }
   CHotKeyManager& HotKeys() { return hotKeys_; }
@@ -48,10 +55,8 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   void PublishProperties();
   void CreateCompletionEvents();
   void OnTimer(UINT_PTR id);
-  void OnExternalMessage(UINT code, LPARAM arg);
-  void OnWindowActivation(UINT code, HWND w);
-  // Stand-in for the move/copy component: records the window on the target desktop and, for a
-  // move, takes it off the current one. MoveCopyWindowToDesktop replaces it when it lands.
+  // The window-activation reports of the hooks (EXT_WINDOW_ACTIVATED / DEACTIVATED).
+  void OnWindowActivation(UINT code, HWND w) override;
   void HotKeyMoveCopyWindow(HWND w, int target, bool move);
   void OnCommand(UINT id);
   void ShowQuickConfig();
@@ -66,6 +71,14 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   bool ShuttingDown() const override { return shuttingDown_; }
   HWND MainWindow() const override { return hwnd(); }
   HICON AppIcon() const override { return appIcon_; }
+  void FinishAutoStartup() override { slots_->FinishPending(); }
+
+  // IEngineHost
+  int ShowMessage(const char* text, const char* caption, UINT flags) override {
+    return MessageBox(text, caption, flags);
+  }
+  void SetInMenu(bool on) override { inMenu_ = on; }
+  void SetDesktopAttention(int d, bool on) override;
 
   // IHotKeyActions
   int DesktopCount() const override { return model_.Count(); }
@@ -87,6 +100,12 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   std::unique_ptr<CPLProgress> progress_;
   CHotKeyManager hotKeys_{settings_, *this};
   HWND mostRecentlyActivated_ = nullptr;
+  CHooksChannel hooksChannel_;
+  std::unique_ptr<CWindowQuery> windowQuery_;
+  std::unique_ptr<CMoveCopy> moveCopy_;
+  std::unique_ptr<CAutoStartupSlots> slots_;
+  std::unique_ptr<CExternalMessages> external_;
+  std::unique_ptr<CRecovery> recovery_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

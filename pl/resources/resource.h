@@ -42,3 +42,10 @@
 #define IDI_ROW_FAILED 323
 #define IDI_ROW_EXPAND 324
 #define IDI_ROW_COLLAPSE 325
+
+// ---- Window-failure dialog (a window does not answer)
+#define IDD_WINDOW_FAILURE 251
+#define IDC_WF_MESSAGE 1030
+#define IDC_WF_WAIT 1031
+#define IDC_WF_IGNORE 1032
+#define IDC_WF_TERMINATE 1033

@@ -1,0 +1,172 @@
+#include "Recovery.h"
+#include "PLWindowFailure.h"
+#include "Reg.h"
+#include "SehGuard.h"
+#include "plDebug.h"
+#include "plWire.h"
+
+namespace {
+constexpr DWORD kMaxRecords = 4096;  // a damaged count must not make the start run for ever
+constexpr DWORD kPollMs = 100;
+}  // namespace
+
+CRecovery::CRecovery(CDeskModel& model, Settings& settings, IEngineHost& host, HICON icon)
+    : model_(model), settings_(settings), host_(host), icon_(icon) {}
+
+// ---- Recovery at start-up -----------------------------------------------------------------------
+
+std::vector<CRecovery::Entry> CRecovery::ReadRecord(int slot) {
+  std::vector<Entry> entries;
+  CReg reg(CDeskModel::RecoveryKey(slot).c_str());
+  DWORD count = 0;
+  reg.ReadDword("Windows", count);
+  for (DWORD k = 0; k < count && k < kMaxRecords; ++k) {
+    char handleName[32], className[40];
+    CDeskModel::RecoveryEntryNames(k, handleName, className);
+    DWORD handle = 0;
+    std::string cls;
+    reg.ReadDword(handleName, handle);
+    reg.ReadString(className, cls);
+    entries.push_back({reinterpret_cast<HWND>(UINT_PTR(handle)), cls});
+  }
+  return entries;
+}
+
+bool CRecovery::Recoverable(const Entry& e) const {
+  if (!e.window || !IsWindow(e.window) || IsWindowVisible(e.window)) return false;
+  if (!GetPropA(e.window, PL_PROP_DESKTOP_MAP)) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(e.window, &pid);
+  if (pid == GetCurrentProcessId()) return false;
+  return CDeskModel::ClassName(e.window) == e.windowClass;  // a reused handle is left alone
+}
+
+bool CRecovery::AskPassword(int slot) {
+  if (!CDeskModel::ValidDesktop(slot) || settings_.desktops[slot].password.empty()) return true;
+  char text[512], caption[64];
+  wsprintfA(text,
+            "Plurana has detected recoverable\nwindows on Desktop %d. Desktop %d is\npassword protected. You can "
+            "enter the\npassword for Desktop %d now to recover\nthese windows.\n",
+            slot + 1, slot + 1, slot + 1);
+  wsprintfA(caption, "Recoverable Windows on Desktop %d", slot + 1);
+  host_.ShowMessage(text, caption, MB_OK | MB_ICONEXCLAMATION);
+  return host_.VerifyDesktopPassword(slot);
+}
+
+// Returns false when the slot's password was refused (its record stays).
+bool CRecovery::RecoverSlot(int slot) {
+  std::vector<Entry> entries = ReadRecord(slot);
+  if (entries.empty()) return true;
+  pldLog(3, "CPLMain::Recovery: %u recoverable windows on desktop %u", unsigned(entries.size()), unsigned(slot));
+  bool first = true;
+  for (const Entry& e : entries) {
+    if (!Recoverable(e)) continue;
+    if (first && !AskPassword(slot)) {
+      for (const Entry& k : entries)
+        if (Recoverable(k))
+          held_.push_back({k.window, slot, DWORD(reinterpret_cast<UINT_PTR>(GetPropA(k.window, PL_PROP_DESKTOP_MAP)))});
+      return false;
+    }
+    first = false;
+    CDeskModel::RemoveWindowProperties(e.window);
+    // The start-up desktop, the global and start-up slots and desktops no longer in use get their
+    // windows back at once; the other desktops in use get them back when they are entered.
+    if (slot == 0 || slot >= model_.Count()) {
+      pldLog(3, "CPLMain::Recovery: Showing recovered window %X", unsigned(UINT_PTR(e.window)));
+      ShowWindowAsync(e.window, SW_SHOW);
+    } else {
+      model_.AddWindowToDesktop(e.window, slot);
+    }
+  }
+  return true;
+}
+
+void CRecovery::Recovery() {
+  pldLog(4, "Entered CPLMain::Recovery");
+  PL_GUARD_VOID([&] {
+    for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) {
+      if (!RecoverSlot(slot)) continue;
+      // The record is written afresh from what the slot holds now.
+      CDeskModel::DeleteRecoveryRecord(slot);
+      if (model_.GetWindowCount(slot) > 0) model_.WriteRecoveryRecord(slot);
+    }
+  });
+  pldLog(4, "Leaving CPLMain::Recovery");
+}
+
+void CRecovery::RestoreHeldMarks() {
+  for (const Held& h : held_)
+    if (IsWindow(h.window)) SetPropA(h.window, PL_PROP_DESKTOP_MAP, reinterpret_cast<HANDLE>(UINT_PTR(h.map)));
+}
+
+bool CRecovery::Holds(int s) const {
+  for (const Held& h : held_)
+    if (h.slot == s && IsWindow(h.window)) return true;
+  return false;
+}
+
+// ---- Waiting for a window -----------------------------------------------------------------------
+
+std::string CRecovery::FailureMessage(HWND w) {
+  char title[1025] = {};
+  GetWindowTextA(w, title, sizeof(title));
+  if (title[0]) return std::string("No response from window \"") + title + "\".";
+  std::string cls = CDeskModel::ClassName(w);
+  if (!cls.empty()) return "No response from window \"<<" + cls + ">>\".";
+  return "No response from untitled window.";
+}
+
+void CRecovery::TerminateOwner(HWND w) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  HANDLE process = pid && pid != GetCurrentProcessId() ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr;
+  bool ended = process && TerminateProcess(process, 0);
+  if (process) CloseHandle(process);
+  if (!ended) host_.ShowMessage("Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
+}
+
+bool CRecovery::WaitForWindow(HWND w, DWORD limitMs, bool askUser) {
+  pldLog(4, "Entered CPLMain::WaitForWindow(%X, %lu, %d)", unsigned(UINT_PTR(w)), limitMs, int(askUser));
+  if (!w || !IsWindow(w)) {
+    pldLog(4, "Leaving CPLMain::WaitForWindow (FAIL (%X is not a window))", unsigned(UINT_PTR(w)));
+    return false;
+  }
+  if (limitMs == 0) limitMs = settings_.global.windowTimeout * 1000;
+  return PL_GUARD(false, [&]() -> bool {
+    DWORD waited = 0;
+    for (;;) {
+      DWORD start = GetTickCount();
+      DWORD_PTR ignored = 0;
+      if (SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPollMs, &ignored)) {
+        RemovePropA(w, PL_PROP_IGNORED);
+        pldLog(4, "Leaving CPLMain::WaitForWindow=TRUE");
+        return true;
+      }
+      // A hung window makes the call return at once: the poll still takes its 100 ms.
+      DWORD spent = GetTickCount() - start;
+      if (spent < kPollMs) Sleep(kPollMs - spent);
+      waited += kPollMs;
+      if (!IsWindow(w)) {
+        pldLog(4, "Leaving CPLMain::WaitForWindow (FAIL (Window became invalid))");
+        return false;
+      }
+      if (waited < limitMs) continue;
+      if (GetPropA(w, PL_PROP_IGNORED) || !askUser) {
+        pldLog(4, "Leaving CPLMain::WaitForWindow=FALSE (Window not responding)");
+        return false;
+      }
+      CPLWindowFailure dialog(w, FailureMessage(w), icon_);
+      switch (dialog.Ask(host_.MainWindow())) {
+        case CPLWindowFailure::Wait:
+          waited = 0;
+          continue;
+        case CPLWindowFailure::Ignore:
+          SetPropA(w, PL_PROP_IGNORED, HANDLE(1));
+          return false;
+        case CPLWindowFailure::Terminate:
+          TerminateOwner(w);
+          return false;
+      }
+    }
+  });
+}
