@@ -166,6 +166,7 @@ void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
 bool CDeskModel::IsManagedWindow(HWND w, bool mustBeVisible) const {
   return PL_GUARD(false, [&]() -> bool {
     if (!w || !IsWindow(w)) return false;
+    if (w == GetDesktopWindow()) return false;  // the screen itself; never enumerated, never hidden
     if (mustBeVisible && !IsWindowVisible(w)) return false;
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);

@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <vector>
 #include "TestApp.h"
 #include "TestSupport.h"
+#include "plWire.h"
 
 namespace e2e {
 
@@ -47,6 +49,43 @@ inline bool SwitchTo(int desktop, DWORD timeoutMs = 20000) {
 }
 
 inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }
+
+// The QRW\PL\DesktopMap property of a window (0 when unmapped).
+inline DWORD MapOf(HWND w) { return DWORD(reinterpret_cast<UINT_PTR>(GetPropA(w, PL_PROP_DESKTOP_MAP))); }
+
+// Number of entries of the recovery record of slot s (0 when it has none).
+inline DWORD RecoveryCount(int slot) {
+  DWORD n = 0;
+  plt::GetDword(("Settings\\Desktop" + std::to_string(slot + 1) + "\\Recovery").c_str(), "Windows", &n);
+  return n;
+}
+
+// The handles named by the recovery record of slot s.
+inline std::vector<HWND> RecoveryWindows(int slot) {
+  std::vector<HWND> windows;
+  std::string key = "Settings\\Desktop" + std::to_string(slot + 1) + "\\Recovery";
+  for (DWORD k = 0, n = RecoveryCount(slot); k < n; ++k) {
+    char name[16];
+    wsprintfA(name, "Window%02lu", k);
+    DWORD h = 0;
+    if (plt::GetDword(key.c_str(), name, &h)) windows.push_back(HWND(UINT_PTR(h)));
+  }
+  return windows;
+}
+
+// Sends a message to pl.exe the way another program does; the result, or -1 without an answer.
+inline LRESULT Ask(HWND pl, UINT msg, WPARAM wp, LPARAM lp, DWORD timeoutMs = 10000) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(pl, msg, wp, lp, SMTO_NORMAL, timeoutMs, &result)) return -1;
+  return LRESULT(result);
+}
+
+// The current desktop as pl.exe records it at the end of a switch (99 before the first one).
+inline DWORD CurrentDesktop() {
+  DWORD current = 99;
+  plt::GetDword("Settings", "CurrentDesktop", &current);
+  return current;
+}
 
 inline RECT Rect(HWND w) {
   RECT r{};

@@ -5,6 +5,7 @@
 
 namespace {
 
+using e2e::RecoveryCount;
 using e2e::Visible;
 
 struct ProcessQuery {
@@ -37,11 +38,6 @@ class Switching : public testing::Test {
   void SetUp() override {
     plt::ResetRegistry();
     plt::SetString("Settings", "DebugFile", "c:\\plurana-switch.log");
-  }
-  static DWORD RecoveryCount(int slot) {
-    DWORD n = 0;
-    plt::GetDword(("Settings\\Desktop" + std::to_string(slot + 1) + "\\Recovery").c_str(), "Windows", &n);
-    return n;
   }
 };
 

@@ -1,0 +1,115 @@
+// Windows hidden on other desktops are never lost: after pl.exe is killed they come back at the
+// next start, an orderly shutdown shows them all, and EXT_SHUTDOWN leaves them hidden with their
+// records for the next start.
+#include <gtest/gtest.h>
+#include "E2e.h"
+#include "plWire.h"
+
+namespace {
+
+using e2e::MapOf;
+using e2e::RecoveryCount;
+using e2e::Visible;
+
+DWORD Bit(int d) { return 1u << d; }
+
+class Recovering : public testing::Test {
+ protected:
+  void SetUp() override {
+    plt::ResetRegistry();
+    plt::SetString("Settings", "DebugFile", "c:\\plurana-recovery.log");
+  }
+  // One window on each of desktops 1, 2 and 3, created while its desktop is current; ends on
+  // desktop `last`.
+  void Spread(e2e::TestApp& app, int last) {
+    const char* specs[] = {"window name=a title=One x=40 y=40", "window name=b title=Two x=80 y=80",
+                           "window name=c title=Three x=120 y=120"};
+    for (int d = 0; d < 3; ++d) {
+      if (d > 0) {
+        ASSERT_TRUE(e2e::SwitchTo(d + 1));
+      }
+      windows[d] = app.Create(specs[d]);
+      ASSERT_TRUE(windows[d]);
+      ASSERT_TRUE(plt::WaitUntil([&] { return Visible(windows[d]); }));
+    }
+    ASSERT_TRUE(e2e::SwitchTo(last));
+  }
+  HWND windows[3] = {};
+};
+
+TEST_F(Recovering, KilledProgramGetsEveryHiddenWindowBack) {
+  e2e::TestApp app;
+  HWND stranger = app.Create("window name=x title=Stranger show=hide");
+  ASSERT_TRUE(stranger);
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    ASSERT_NO_FATAL_FAILURE(Spread(app, 4));
+    for (HWND w : windows) ASSERT_FALSE(Visible(w));
+    ASSERT_EQ(RecoveryCount(1), 1u);
+    ASSERT_EQ(RecoveryCount(2), 1u);
+    pl.Proc().Kill();
+  }
+  // A record whose handle now belongs to a window of another class: a hidden, marked window that
+  // must not be touched.
+  SetPropA(stranger, PL_PROP_DESKTOP_MAP, HANDLE(UINT_PTR(Bit(2))));
+  plt::SetDword("Settings\\Desktop3\\Recovery", "Window01", DWORD(UINT_PTR(stranger)));
+  plt::SetString("Settings\\Desktop3\\Recovery", "Window01Class", "SomeOtherClass");
+  plt::SetDword("Settings\\Desktop3\\Recovery", "Windows", 2);
+
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(windows[0]); })) << "desktop 1's window is shown at once";
+  EXPECT_FALSE(Visible(windows[1]));
+  EXPECT_FALSE(Visible(windows[2]));
+  EXPECT_EQ(MapOf(windows[2]), Bit(2)) << "recorded on desktop 3 again";
+  EXPECT_EQ(e2e::RecoveryWindows(2), std::vector<HWND>{windows[2]}) << "and its record names it alone";
+
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(windows[2]); })) << "desktop 3's window comes back there";
+  EXPECT_FALSE(Visible(stranger)) << "the window of another class is left alone";
+  EXPECT_FALSE(Visible(windows[0]));
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(windows[1]); }));
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(windows[0]); })) << "no window is lost";
+}
+
+TEST_F(Recovering, OrderlyShutdownShowsEveryDesktopsWindows) {
+  e2e::TestApp app;
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  ASSERT_NO_FATAL_FAILURE(Spread(app, 1));
+  EXPECT_FALSE(Visible(windows[1]));
+  EXPECT_FALSE(Visible(windows[2]));
+  ASSERT_TRUE(pl.Close(20000));
+  for (HWND w : windows) EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); })) << w;
+  for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) EXPECT_EQ(RecoveryCount(slot), 0u) << slot;
+  for (HWND w : windows) EXPECT_EQ(MapOf(w), 0u);
+}
+
+TEST_F(Recovering, ShutdownCodeLeavesWindowsHiddenForTheNextStart) {
+  e2e::TestApp app;
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    ASSERT_NO_FATAL_FAILURE(Spread(app, 1));
+    PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_SHUTDOWN, 0);
+    ASSERT_TRUE(pl.Proc().WaitExit(20000));
+  }
+  EXPECT_TRUE(Visible(windows[0]));
+  EXPECT_FALSE(Visible(windows[1]));
+  EXPECT_FALSE(Visible(windows[2]));
+  EXPECT_EQ(e2e::RecoveryWindows(1), std::vector<HWND>{windows[1]});
+  EXPECT_EQ(e2e::RecoveryWindows(2), std::vector<HWND>{windows[2]});
+  EXPECT_EQ(RecoveryCount(0), 0u) << "the current desktop's record goes";
+
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(windows[2]); })) << "the next start finds them";
+  ASSERT_TRUE(pl.Close(20000));
+  for (HWND w : windows) EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); })) << w;
+}
+
+}  // namespace
