@@ -246,6 +246,34 @@ TEST_F(Protocol, PopupOfAnOwnerOnAnotherDesktopWaitsThere) {
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(popup) && Visible(owner); })) << "it appears with its owner";
 }
 
+TEST_F(Protocol, CompanionWindowsFollowTheirApplication) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND main = pl.Window();
+  e2e::TestApp delphi, excel, otherExcel;
+  // A hidden-style application window of no size owns the forms and carries the taskbar button.
+  HWND app = delphi.Create("window name=t class=TApplication style=0x80000000 w=0 h=0 title=App");
+  HWND form1 = delphi.Create("window name=f1 title=Form1 owner=t");
+  HWND form2 = delphi.Create("window name=f2 title=Form2 owner=t x=300");
+  HWND xl = excel.Create("window name=x class=XLMAIN title=Book");
+  HWND sheet1 = excel.Create("window name=s1 class=MS-SDla title=Sheet1");
+  HWND sheet2 = excel.Create("window name=s2 class=MS-SDla title=Sheet2 x=300");
+  HWND foreign = otherExcel.Create("window name=s3 class=MS-SDla title=Other");
+  ASSERT_TRUE(app && form1 && form2 && xl && sheet1 && sheet2 && foreign);
+
+  EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(form1), 1), 0);
+  EXPECT_EQ(MapOf(form1), Bit(1));
+  EXPECT_EQ(MapOf(app), 0u) << "another form of the application stays behind, so does the application";
+  EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(form2), 1), 0);
+  EXPECT_EQ(MapOf(app), Bit(1)) << "the last form takes the application window along";
+
+  EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(sheet1), 2), 0);
+  for (HWND w : {sheet1, xl, sheet2}) EXPECT_EQ(MapOf(w), Bit(2)) << w;
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(xl) && !IsWindowVisible(sheet2); }));
+  EXPECT_TRUE(Visible(foreign)) << "windows of another process stay";
+  EXPECT_EQ(e2e::RecoveryWindows(2).size(), 3u) << "each recorded once";
+}
+
 // Bad input from other processes: pl.exe answers 0, changes nothing and keeps running.
 TEST_F(Protocol, BadInputNeverCrashesOrCorrupts) {
   plt::Plurana pl;
