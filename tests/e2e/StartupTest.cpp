@@ -68,7 +68,8 @@ TEST_F(Startup, SecondInstanceForwardsItsParameterAndExits) {
   } cases[] = {
       {"4", "Entered CPLMain::OnExternalMessage(1, 4)", nullptr},
       {"ab", nullptr, nullptr},
-      {"2,notepad", "Entered CPLMain::OnExternalMessage(2, 0)", "2,notepad"},
+      // The program started on desktop 2 ends by itself, leaving nothing behind.
+      {"\"2,cmd /c exit\"", "Entered CPLMain::OnExternalMessage(2, 0)", "2,cmd /c exit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
