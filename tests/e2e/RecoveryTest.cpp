@@ -3,6 +3,7 @@
 // records for the next start.
 #include <gtest/gtest.h>
 #include "E2e.h"
+#include "PLDeskPassword.h"
 #include "plWire.h"
 
 namespace {
@@ -12,6 +13,15 @@ using e2e::RecoveryCount;
 using e2e::Visible;
 
 DWORD Bit(int d) { return 1u << d; }
+
+// Answers the password dialog of a desktop (1-based) with text and a button, when it is up.
+bool AnswerPassword(int desktop, const char* text, const char* button) {
+  HWND dlg = plt::FindTopWindow(("Plurana - Enter password for Desktop " + std::to_string(desktop)).c_str());
+  if (!dlg) return false;
+  SendMessageTimeoutA(FindWindowExA(dlg, nullptr, "Edit", nullptr), WM_SETTEXT, 0, LPARAM(text), SMTO_ABORTIFHUNG,
+                      5000, nullptr);
+  return plt::ClickButton(dlg, button);
+}
 
 class Recovering : public testing::Test {
  protected:
@@ -110,6 +120,51 @@ TEST_F(Recovering, ShutdownCodeLeavesWindowsHiddenForTheNextStart) {
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(windows[2]); })) << "the next start finds them";
   ASSERT_TRUE(pl.Close(20000));
   for (HWND w : windows) EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); })) << w;
+}
+
+TEST_F(Recovering, ProtectedDesktopsWindowsWaitForTheirPassword) {
+  const char* password = "Sesame42";
+  plt::SetString("Settings\\Desktop3", "Password", TransformPassword(password));
+  plt::SetDword("Settings", "EnableSwitchProgBar", 0);
+  e2e::TestApp app;
+  HWND w = app.Create("window name=p title=Protected");
+  ASSERT_TRUE(w);
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    PostMessageA(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(w), 2);
+    ASSERT_TRUE(plt::WaitUntil([&] { return AnswerPassword(3, password, "OK"); }, 10000));
+    ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(w); }));
+    pl.Proc().Kill();
+  }
+  // A start whose user does not give the password: the window stays hidden, and both its record
+  // and its mark outlive this run, also its orderly end.
+  bool told = false;
+  {
+    plt::Plurana pl("", false, [&] {
+      told |= plt::AnswerBox("Recoverable Windows on Desktop 3", "OK", 0);
+      AnswerPassword(3, "", "Cancel");
+    });
+    ASSERT_TRUE(pl.Started());
+    EXPECT_TRUE(told) << "the user is told why the password is asked";
+    EXPECT_FALSE(Visible(w));
+    ASSERT_TRUE(pl.Close(20000));
+  }
+  EXPECT_FALSE(Visible(w));
+  EXPECT_EQ(e2e::RecoveryWindows(2), std::vector<HWND>{w});
+  EXPECT_EQ(MapOf(w), Bit(2));
+
+  // The next start with the password gets it back on desktop 3.
+  plt::Plurana pl("", false, [&] {
+    plt::AnswerBox("Recoverable Windows on Desktop 3", "OK", 0);
+    AnswerPassword(3, password, "OK");
+  });
+  ASSERT_TRUE(pl.Started());
+  EXPECT_FALSE(Visible(w));
+  EXPECT_EQ(MapOf(w), Bit(2));
+  e2e::RequestSwitch(3);
+  ASSERT_TRUE(plt::WaitUntil([&] { return AnswerPassword(3, password, "OK"); }, 10000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); }, 10000));
 }
 
 }  // namespace
