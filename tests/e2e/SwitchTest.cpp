@@ -292,7 +292,11 @@ TEST_F(Switching, ModalDialogOnAnotherDesktopFollowsItsDisabledOwner) {
   ASSERT_TRUE(e2e::SwitchTo(1));
   EXPECT_TRUE(Visible(owner));
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(dialog); })) << "the dialog is pulled onto its owner's desktop";
-  EXPECT_EQ(UINT_PTR(GetPropA(dialog, PL_PROP_DESKTOP_MAP)) & 1u, 1u);
+  // Pulled over by the switch or rerouted by the hooks while its owner was hidden: either way it
+  // belongs to desktop 1 now.
+  DWORD_PTR onDesktop1 = 0;
+  SendMessageTimeoutA(pl.Window(), PL_WM_IS_WINDOW_PRESENT, WPARAM(dialog), 0, SMTO_NORMAL, 5000, &onDesktop1);
+  EXPECT_EQ(onDesktop1, 1u);
 }
 
 }  // namespace
