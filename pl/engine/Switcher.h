@@ -21,6 +21,8 @@ class ISwitchHost {
   virtual bool ShuttingDown() const = 0;
   virtual HWND MainWindow() const = 0;
   virtual HICON AppIcon() const = 0;
+  // Before the entering desktop's windows are shown (the tray icons follow the switch).
+  virtual void OnDesktopSwitch(int from, int to) = 0;
 
  protected:
   ~ISwitchHost() = default;

@@ -26,6 +26,8 @@ CPLMain::CPLMain() {
   appIcon_ = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
   switcher_ = std::make_unique<CSwitcher>(model_, settings_, *this);
   progress_ = std::make_unique<CPLProgress>(settings_, model_);
+  tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
+  model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
   InitialiseDesks();
 }
 
@@ -173,7 +175,9 @@ LRESULT CPLMain::OnCreate() {
   // Start-menu folder check, the wait for the shell, AutoStartup (unless Shift is held) and the
   // recovery of windows hidden by an earlier run come here.
   // Persistent-global windows were loaded with the settings.
-  // Tray icons, image lists and the floating toolbar are created here.
+  desktopIcons_.Build(ModuleInstance());
+  // The floating toolbar is created here.
+  tray_->AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
     reg.WriteDword(PL_REG_HWND, DWORD(UINT_PTR(hwnd())));
@@ -216,14 +220,36 @@ void CPLMain::PublishProperties() {
 
 void CPLMain::ShowQuickConfig() {
   bool show = settings_.global.enableQuickConfig;
-  ShowQuickConfigDialog(hwnd(), &show, [this] { ShowOptions(); });
+  ShowQuickConfigDialog(hwnd(), &show, [this] { ShowOptions(-1); });
   settings_.global.enableQuickConfig = show;
   CReg reg(PL_REG_SETTINGS);
   reg.WriteDword("EnableQuickConfig", show ? 1 : 0);
 }
 
-void CPLMain::ShowOptions() {
-  // The Options dialog comes here.
+void CPLMain::ShowOptions(int /*desktopPage*/) {
+  // The Options dialog comes here (opened at the desktop's page when one is given).
+}
+
+void CPLMain::ShowPagerInfo() {
+  // The information box on showing the pager comes here.
+}
+
+void CPLMain::ShowHelp() {
+  // The help file is opened here.
+}
+
+bool CPLMain::ToolBarVisible() const {
+  return false;  // the floating toolbar answers here
+}
+
+bool CPLMain::ToolBarVertical() const { return false; }
+
+void CPLMain::RebuildToolBar() {
+  // The floating toolbar rebuilds its images and buttons here.
+}
+
+void CPLMain::OnToolBarCommand(UINT /*id*/) {
+  // The floating toolbar's commands come here.
 }
 
 void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
@@ -257,9 +283,10 @@ void CPLMain::Shutdown(bool showAll) {
         CDeskModel::DeleteRecoveryRecord(j);
       }
     }
-    // Tray icons, toolbar and AutoStartup monitor are removed here.
     switcher_->SetProgress(nullptr);
     progress_.reset();
+    tray_->RemoveTrayIcons();
+    // Toolbar and AutoStartup monitor are removed here.
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -286,6 +313,7 @@ void CPLMain::Shutdown(bool showAll) {
 
 void CPLMain::OnTimer(UINT_PTR id) {
   switch (id) {
+    case TIMER_BLINK: tray_->OnBlinkTimer(); break;
     case TIMER_CHECK_SHELL:  // the shell watch comes here
     case TIMER_PERIODIC:
     default:
@@ -344,15 +372,10 @@ void CPLMain::OnExternalMessage(UINT code, LPARAM arg) {
 }
 
 void CPLMain::OnCommand(UINT id) {
-  if (id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) {
-    SwitchToDesktop(int(id - ID_DESKTOP_FIRST), true);
-    return;
-  }
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
     case ID_APP_ABOUT: ShowAbout(); break;
-    case ID_OPTIONS: ShowOptions(); break;
-    default: break;
+    default: tray_->OnCommand(id); break;
   }
 }
 
@@ -374,6 +397,10 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_HOTKEY: hotKeys_.OnHotKey(int(wp)); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
     case PL_WM_EXTERNAL: OnExternalMessage(UINT(wp), lp); return 0;
+    case PL_WM_TRAY: tray_->OnTrayCallback(wp, lp); return 0;
+    case WM_LBUTTONDOWN: tray_->OnLButtonDown(UINT(wp)); return 0;
+    case WM_LBUTTONDBLCLK: tray_->OnLButtonDblClk(UINT(wp)); return 0;
+    case WM_RBUTTONDOWN: tray_->OnRButtonDown(UINT(wp)); return 0;
     case WM_DESTROY: return 0;
   }
   return Default(msg, wp, lp);

@@ -5,16 +5,19 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "ControlHost.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
 #include "HotKeyManager.h"
+#include "DesktopIcons.h"
 #include "Settings.h"
 #include "Switcher.h"
+#include "Tray.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
-class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
+class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, public IControlHost {
  public:
   CPLMain();
   ~CPLMain() override;
@@ -30,7 +33,11 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   // Message box with MessageBox-style flags over the check-box message box.
   int MessageBox(const char* text, const char* title, UINT flags, HWND parent = nullptr);
 
-  bool SwitchToDesktop(int target, bool checkPasswords) { return switcher_->SwitchToDesktop(target, checkPasswords); }
+  bool SwitchToDesktop(int target, bool checkPasswords) override {
+    return switcher_->SwitchToDesktop(target, checkPasswords);
+  }
+  // The control menu (tray and toolbar); clicked 0 refers to the current desktop.
+  void ShowControlMenu(UINT clicked, bool fromTray) { tray_->ShowControlMenu(clicked, fromTray); }
   void Shutdown(bool showAll);
 
   CDeskModel& Model() { return model_; }
@@ -56,7 +63,16 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   void OnCommand(UINT id);
   void ShowQuickConfig();
   void ShowAbout();
-  void ShowOptions();
+  // IControlHost (InMenu and ShowArrange serve IHotKeyActions too)
+  int Platform() const override { return platform_; }
+  void SetInMenu(bool on) override { inMenu_ = on; }
+  void ShowOptions(int desktopPage) override;
+  void ShowPagerInfo() override;
+  void ShowHelp() override;
+  bool ToolBarVisible() const override;
+  bool ToolBarVertical() const override;
+  void RebuildToolBar() override;
+  void OnToolBarCommand(UINT id) override;
 
   // ISwitchHost
   int AskYesNo(HWND owner, const char* text, const char* caption) override;
@@ -66,6 +82,7 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   bool ShuttingDown() const override { return shuttingDown_; }
   HWND MainWindow() const override { return hwnd(); }
   HICON AppIcon() const override { return appIcon_; }
+  void OnDesktopSwitch(int from, int to) override { tray_->OnDesktopSwitch(from, to); }
 
   // IHotKeyActions
   int DesktopCount() const override { return model_.Count(); }
@@ -87,6 +104,8 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions {
   std::unique_ptr<CPLProgress> progress_;
   CHotKeyManager hotKeys_{settings_, *this};
   HWND mostRecentlyActivated_ = nullptr;
+  CDesktopIcons desktopIcons_{settings_, model_};
+  std::unique_ptr<CTray> tray_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
