@@ -17,12 +17,6 @@ void InsertSeparator(HMENU menu, int position) {
 
 UINT Checked(bool on) { return on ? MF_CHECKED : MF_UNCHECKED; }
 
-int WrapDesktop(int d, int count) {
-  if (d < 0) return count - 1;
-  if (d >= count) return 0;
-  return d;
-}
-
 bool IsArrow(UINT id) {
   return id == 141 || id == 142 || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT;
 }

@@ -16,6 +16,9 @@ struct ControlMenuRequest {
   bool toolBarVertical = false;
 };
 
+// Desktop d brought into 0 to count - 1: below 0 the last desktop, past the last the first.
+inline int WrapDesktop(int d, int count) { return d < 0 ? count - 1 : d >= count ? 0 : d; }
+
 // The desktop a click refers to, or -1.
 int ControlMenuDesktop(const ControlMenuRequest& request, const GlobalSettings& settings);
 

@@ -71,12 +71,7 @@ void CTray::Delete(UINT id) { Notify(NIM_DELETE, id, nullptr, 0, nullptr); }
 
 // ---- Icon sets ----------------------------------------------------------------------------------
 
-int CTray::Wrap(int d) const {
-  int count = model_.Count();
-  if (d < 0) return count - 1;
-  if (d >= count) return 0;
-  return d;
-}
+int CTray::Wrap(int d) const { return WrapDesktop(d, model_.Count()); }
 
 void CTray::AddDefaultTrayIcon(int desktop) {
   pldLog(4, "Entered CPLMain::AddDefaultTrayIcon(%d)", desktop);

@@ -388,6 +388,12 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
         return 0;
       }
+      // The control menu's loop would dispatch this: end the menu, then close.
+      if (inMenu_) {
+        EndMenu();
+        PostMessageA(hwnd(), WM_CLOSE, 0, 0);
+        return 0;
+      }
       Shutdown(true);
       return 0;
     case WM_ENDSESSION:

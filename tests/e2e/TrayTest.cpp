@@ -16,12 +16,35 @@ using Layers = std::vector<int>;
 constexpr int kDesk = 100;  // + desktop number: icon resources 101-109
 constexpr int kPrev = 141, kNext = 142, kArrange = 218, kLock = 254, kCurrent = 262;
 
+// Parts of the control menu as the menu probe reads them: the "&Switch to" list of five desktops
+// on desktop 1 (hotkeys on), and the items that end every form of the menu.
+const std::string kSwitchList =
+    "0|P|&Switch to\n"
+    "  32771|G|&1. Desktop 1\tCtrl-1\n"
+    "  32772||&2. Desktop 2\tCtrl-2\n"
+    "  32773||&3. Desktop 3\tCtrl-3\n"
+    "  32774||&4. Desktop 4\tCtrl-4\n"
+    "  32775||&5. Desktop 5\tCtrl-5\n";
+const std::string kMenuEnd =
+    "0|S|\n"
+    "32787||&Help\n"
+    "57664||&About...\n"
+    "0|S|\n"
+    "32887||C&lose this Menu\n"
+    "57665||E&xit Plurana\n";
+
 class Tray : public testing::Test {
  protected:
   void SetUp() override {
     plt::ResetRegistry();
     plt::SetString("Settings", "DebugFile", "c:\\plurana-tray.log");
     plt::SetDword("Settings", "ShowToolBar", 0);  // the menu then offers "Show &Toolbar"
+  }
+
+  // The compact set with plain tips (no hotkey texts).
+  static void UseCompactSet() {
+    plt::SetDword("Settings", "ControlMode", 0);
+    plt::SetDword("Settings", "EnableHotKeys", 0);
   }
 
   // Waits until the tray shows exactly these tips, left to right.
@@ -108,8 +131,7 @@ TEST_F(Tray, ExtendedSetShowsEveryDesktopAndFollowsClicksAndSwitches) {
 }
 
 TEST_F(Tray, CompactSetStepsWithTheArrowsAndWrapsOnlyWhenAllowed) {
-  plt::SetDword("Settings", "ControlMode", 0);
-  plt::SetDword("Settings", "EnableHotKeys", 0);
+  UseCompactSet();
   plt::SetDword("Settings", "DeskCount", 3);
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -136,8 +158,7 @@ TEST_F(Tray, CompactSetStepsWithTheArrowsAndWrapsOnlyWhenAllowed) {
 }
 
 TEST_F(Tray, CompactSetWrapsWithWrapAround) {
-  plt::SetDword("Settings", "ControlMode", 0);
-  plt::SetDword("Settings", "EnableHotKeys", 0);
+  UseCompactSet();
   plt::SetDword("Settings", "EnableHotKeyWrapAround", 1);
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -159,25 +180,14 @@ TEST_F(Tray, DefaultIconMenuListsTheDesktopsAndBringsBackTheControls) {
   ASSERT_TRUE(menu);
   // Extended mode: no Arrange item; the "&Switch to" list with the current desktop grayed.
   EXPECT_EQ(items,
-            "261||&Configure Desktop 1\n"
+            std::string() + "261||&Configure Desktop 1\n"
             "0|S|\n"
             "151||Show/Hide &Pager Control\n"
             "32821||Show &Toolbar\n"
             "32785||&Options...\n"
             "0|S|\n"
             "32840||&Show Tray Controls\n"
-            "0|P|&Switch to\n"
-            "  32771|G|&1. Desktop 1\tCtrl-1\n"
-            "  32772||&2. Desktop 2\tCtrl-2\n"
-            "  32773||&3. Desktop 3\tCtrl-3\n"
-            "  32774||&4. Desktop 4\tCtrl-4\n"
-            "  32775||&5. Desktop 5\tCtrl-5\n"
-            "0|S|\n"
-            "32787||&Help\n"
-            "57664||&About...\n"
-            "0|S|\n"
-            "32887||C&lose this Menu\n"
-            "57665||E&xit Plurana\n");
+            + kSwitchList + kMenuEnd);
   // "&Show Tray Controls" is the fifth item the keyboard reaches.
   for (int i = 0; i < 5; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
   PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
@@ -198,7 +208,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
   std::string items = OpenMenu(pl, 102, &menu);
   ASSERT_TRUE(menu);
   EXPECT_EQ(items,
-            "32772|D|&Switch to Desktop 2\tCtrl-2\n"
+            std::string() + "32772|D|&Switch to Desktop 2\tCtrl-2\n"
             "262||&Configure Desktop 2\n"
             "0|S|\n"
             "32786||Arrange...\tAlt-A\n"
@@ -208,12 +218,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
             "138||&Compact Controls\n"
             "0|S|\n"
             "32840||&Hide Tray Controls\n"
-            "0|S|\n"
-            "32787||&Help\n"
-            "57664||&About...\n"
-            "0|S|\n"
-            "32887||C&lose this Menu\n"
-            "57665||E&xit Plurana\n");
+            + kMenuEnd);
   // While the menu is open a click beeps instead of switching.
   Click(pl.Window(), 103);
   EXPECT_EQ(Current(), 0u);
@@ -228,7 +233,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
   items = OpenMenu(pl, 101, &menu);
   ASSERT_TRUE(menu);
   EXPECT_EQ(items,
-            "32786|D|Arrange...\tAlt-A\n"
+            std::string() + "32786|D|Arrange...\tAlt-A\n"
             "261||&Configure Desktop 1\n"
             "0|S|\n"
             "151||Show/Hide &Pager Control\n"
@@ -237,22 +242,21 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
             "138||&Extended Controls\n"
             "0|S|\n"
             "32840||&Hide Tray Controls\n"
-            "0|P|&Switch to\n"
-            "  32771|G|&1. Desktop 1\tCtrl-1\n"
-            "  32772||&2. Desktop 2\tCtrl-2\n"
-            "  32773||&3. Desktop 3\tCtrl-3\n"
-            "  32774||&4. Desktop 4\tCtrl-4\n"
-            "  32775||&5. Desktop 5\tCtrl-5\n"
-            "0|S|\n"
-            "32787||&Help\n"
-            "57664||&About...\n"
-            "0|S|\n"
-            "32887||C&lose this Menu\n"
-            "57665||E&xit Plurana\n");
+            + kSwitchList + kMenuEnd);
   CloseMenu(menu, pl.Proc().Pid());
   PostMessageA(pl.Window(), WM_COMMAND, 138, 0);
   EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
                          "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
+}
+
+TEST_F(Tray, ClosingWhileTheMenuIsOpenEndsTheMenuAndRemovesTheIcons) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND menu = nullptr;
+  OpenMenu(pl, 101, &menu);
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(pl.Close());
+  EXPECT_TRUE(ShowsTips({}));
 }
 
 }  // namespace
