@@ -1,5 +1,6 @@
 #include "TrayReader.h"
 #include <commctrl.h>
+#include <stdio.h>
 #include <algorithm>
 #include "MenuProbe.h"
 #include "TestSupport.h"
@@ -126,9 +127,17 @@ struct Pixels {
 
 }  // namespace
 
-bool IconShows(const TrayIcon& icon, const std::vector<int>& layers) {
+bool IconShows(const TrayIcon& icon, const std::vector<int>& layers, std::string* why) {
   int left = icon.rect.left + (icon.rect.right - icon.rect.left - 16) / 2;
   int top = icon.rect.top + (icon.rect.bottom - icon.rect.top - 16) / 2;
+  // Another window (the fake shell's desktop, shown again by a switch) may cover the taskbar:
+  // then raise the tray, which repaints, and let the caller look again.
+  HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+  if (WindowFromPoint(POINT{left + 8, top + 8}) != tray) {
+    SetWindowPos(tray, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (why) *why = "the tray is covered";
+    return false;
+  }
   HDC screen = GetDC(nullptr);
   Pixels shown;
   BitBlt(shown.dc, 0, 0, 16, 16, screen, left, top, SRCCOPY);
@@ -146,10 +155,21 @@ bool IconShows(const TrayIcon& icon, const std::vector<int>& layers) {
     DrawIconEx(expected.dc, 0, 0, layer, 16, 16, 0, nullptr, DI_NORMAL);
     DestroyIcon(layer);
   }
+  int differing = 0;
+  char first[96] = "";
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
-      if (shown.At(x, y) != expected.At(x, y)) return false;
-  return true;
+      if (shown.At(x, y) != expected.At(x, y) && differing++ == 0)
+        snprintf(first, sizeof(first), "(%d, %d) shows %06lx, expected %06lx", x, y, shown.At(x, y), expected.At(x, y));
+  if (differing) {
+    if (why) *why = std::to_string(differing) + " pixels differ, first " + first;
+    // Wine's tray does not always repaint a place whose icon moved: have it painted afresh for
+    // the caller's next look.
+    RECT place = icon.rect;
+    MapWindowPoints(nullptr, tray, reinterpret_cast<POINT*>(&place), 2);
+    InvalidateRect(tray, &place, TRUE);
+  }
+  return differing == 0;
 }
 
 HWND FindPopupMenu(DWORD pid) {

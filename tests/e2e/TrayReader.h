@@ -22,8 +22,10 @@ std::vector<std::string> TrayTips();  // the tips of ReadTrayIcons(), left to ri
 // Icon resource `id` of pl.exe (16 x 16), or null. The caller destroys it.
 HICON LoadPluranaIcon(int id);
 // True when the icon's place shows `layers` drawn one over the other (first at the bottom) on
-// the tray's background, pixel for pixel.
-bool IconShows(const TrayIcon& icon, const std::vector<int>& layers);
+// the tray's background, pixel for pixel. Otherwise `why` (when given) tells the first difference.
+// When another window covers the place, the tray is raised, and when the pixels differ the place
+// is repainted; the answer is false in both cases: poll it.
+bool IconShows(const TrayIcon& icon, const std::vector<int>& layers, std::string* why = nullptr);
 
 // The open pop-up menu ("#32768") of process pid, or null.
 HWND FindPopupMenu(DWORD pid);

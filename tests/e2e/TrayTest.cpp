@@ -58,14 +58,20 @@ class Tray : public testing::Test {
     return ::testing::AssertionFailure() << text.str();
   }
 
-  // The images of the icons on show, left to right, each as its layers.
-  static ::testing::AssertionResult ShowsImages(const std::vector<Layers>& expected) {
-    std::vector<e2e::TrayIcon> icons = e2e::ReadTrayIcons();
-    if (icons.size() != expected.size()) return ::testing::AssertionFailure() << icons.size() << " icons on show";
-    for (size_t i = 0; i < icons.size(); ++i)
-      if (!e2e::IconShows(icons[i], expected[i]))
-        return ::testing::AssertionFailure() << "icon " << i << " [" << icons[i].tip << "] looks different";
-    return ::testing::AssertionSuccess();
+  // Waits until the icons on show, left to right, show these images, each as its layers.
+  static ::testing::AssertionResult ShowsImages(const std::vector<Layers>& expected, DWORD timeoutMs = 5000) {
+    std::string failures;
+    auto matches = [&] {
+      std::vector<e2e::TrayIcon> icons = e2e::ReadTrayIcons();
+      failures = icons.size() == expected.size() ? "" : std::to_string(icons.size()) + " icons on show";
+      std::string why;
+      for (size_t i = 0; failures.empty() && i < icons.size(); ++i)
+        if (!e2e::IconShows(icons[i], expected[i], &why))
+          failures = "icon " + std::to_string(i) + " [" + icons[i].tip + "]: " + why;
+      return failures.empty();
+    };
+    if (plt::WaitUntil(matches, timeoutMs)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << failures;
   }
 
   // The current desktop as pl.exe records it at the end of each switch (0 before the first).
@@ -109,15 +115,11 @@ TEST_F(Tray, ExtendedSetShowsEveryDesktopAndFollowsClicksAndSwitches) {
 
   Click(pl.Window(), 103);
   ASSERT_TRUE(plt::WaitUntil([] { return Current() == 2; }, 20000));
-  EXPECT_TRUE(plt::WaitUntil([&] {
-    return ShowsImages({{kDesk + 1, kLock}, {kDesk + 2}, {kDesk + 3, kCurrent}, {kDesk + 4}, {kDesk + 5}, {kArrange}});
-  }));
+  EXPECT_TRUE(ShowsImages({{kDesk + 1, kLock}, {kDesk + 2}, {kDesk + 3, kCurrent}, {kDesk + 4}, {kDesk + 5}, {kArrange}}));
 
   // A switch from elsewhere (a second start) moves the frame as well.
   ASSERT_TRUE(e2e::SwitchTo(5));
-  EXPECT_TRUE(plt::WaitUntil([&] {
-    return ShowsImages({{kDesk + 1, kLock}, {kDesk + 2}, {kDesk + 3}, {kDesk + 4}, {kDesk + 5, kCurrent}, {kArrange}});
-  }));
+  EXPECT_TRUE(ShowsImages({{kDesk + 1, kLock}, {kDesk + 2}, {kDesk + 3}, {kDesk + 4}, {kDesk + 5, kCurrent}, {kArrange}}));
 
   // Ids that are no desktop in use, and messages other than the three buttons, do nothing.
   Click(pl.Window(), 109);
