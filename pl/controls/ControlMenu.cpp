@@ -17,8 +17,13 @@ void InsertSeparator(HMENU menu, int position) {
 
 UINT Checked(bool on) { return on ? MF_CHECKED : MF_UNCHECKED; }
 
+// Tray icon identifiers are the numbers of the icons they show.
+constexpr UINT kTrayDefault = IDR_MAINFRAME, kTrayDesktopFirst = IDI_DESKTOP_FIRST,
+               kTrayDesktopLast = IDI_DESKTOP_FIRST + PL_MAX_DESKTOPS - 1, kTrayPrev = IDI_PREV_DESKTOP,
+               kTrayNext = IDI_NEXT_DESKTOP;
+
 bool IsArrow(UINT id) {
-  return id == 141 || id == 142 || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT;
+  return id == kTrayPrev || id == kTrayNext || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT;
 }
 
 }  // namespace
@@ -26,16 +31,16 @@ bool IsArrow(UINT id) {
 int ControlMenuDesktop(const ControlMenuRequest& r, const GlobalSettings& g) {
   bool compact = g.controlMode == 0;
   int d = -1;
-  if (r.clicked >= 101 && r.clicked <= 109)
-    d = (r.clicked == 101 && compact) ? r.current : int(r.clicked - 101);
+  if (r.clicked >= kTrayDesktopFirst && r.clicked <= kTrayDesktopLast)
+    d = (r.clicked == kTrayDesktopFirst && compact) ? r.current : int(r.clicked - kTrayDesktopFirst);
   else if (r.clicked >= ID_DESKTOP_FIRST && r.clicked <= ID_DESKTOP_LAST)
     d = int(r.clicked - ID_DESKTOP_FIRST);
-  else if (r.clicked == 141 || r.clicked == ID_TOOLBAR_PREV)
+  else if (r.clicked == kTrayPrev || r.clicked == ID_TOOLBAR_PREV)
     d = WrapDesktop(r.current - 1, r.count);
-  else if (r.clicked == 142 || r.clicked == ID_TOOLBAR_NEXT)
+  else if (r.clicked == kTrayNext || r.clicked == ID_TOOLBAR_NEXT)
     d = WrapDesktop(r.current + 1, r.count);
   else if (r.clicked == 0 ||
-           ((r.clicked == ID_ARRANGE || r.clicked == 100) && (compact || (r.fromTray && !g.showTrayControls))))
+           ((r.clicked == ID_ARRANGE || r.clicked == kTrayDefault) && (compact || (r.fromTray && !g.showTrayControls))))
     d = r.current;
   // A desktop that is not in use (the pager or a stale button may name one) refers to none.
   return d >= 0 && d < r.count ? d : -1;

@@ -52,7 +52,6 @@ class CTray {
   bool OnCommand(UINT id);
 
  private:
-  enum class IconSource { None, Handle, Resource };
   bool Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::string* tip);
   void AddWithIcon(UINT id, HICON icon, const std::string& tip);
   void ModifyWithIcon(UINT id, HICON icon, const std::string& tip);
