@@ -4,6 +4,7 @@
 // UI thread only. Faults are caught and logged; queries then answer "not on the desktop".
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "plWire.h"
@@ -35,8 +36,16 @@ class CDeskModel {
   const SlotLists& Slot(int s) const;
   int GetWindowCount(int d) const { return int(Slot(d).windows.size()); }
 
+  // Attention (pop-ups wait on desktop d): SetAttention is the request, handed to the observer
+  // (the tray, which stores the flag, blinks and counts); StoreAttention only stores the flag.
   bool Attention(int d) const { return ValidDesktop(d) && attention_[d]; }
-  void SetAttention(int d, bool on) { if (ValidDesktop(d)) attention_[d] = on; }
+  void SetAttention(int d, bool on) {
+    if (!ValidDesktop(d)) return;
+    if (attentionObserver_) attentionObserver_(d, on);
+    else attention_[d] = on;
+  }
+  void StoreAttention(int d, bool on) { if (ValidDesktop(d)) attention_[d] = on; }
+  void SetAttentionObserver(std::function<void(int, bool)> observer) { attentionObserver_ = std::move(observer); }
   HWND GetLastActiveWindow(int d) const { return ValidDesktop(d) ? lastActive_[d] : nullptr; }
   void SetLastActiveWindow(int d, HWND w) { if (ValidDesktop(d)) lastActive_[d] = w; }
 
@@ -78,5 +87,6 @@ class CDeskModel {
   SlotLists slots_[PL_DESKTOP_SLOTS];
   mutable SlotLists scratch_;
   bool attention_[PL_MAX_DESKTOPS] = {};
+  std::function<void(int, bool)> attentionObserver_;
   HWND lastActive_[PL_MAX_DESKTOPS] = {};
 };

@@ -359,7 +359,7 @@ void CSwitcher::SwitchToDesktopB(int target) {
     progress_->SetRow(ROW_SET_WALLPAPER, applied ? RowState::Complete : RowState::Failed);
   }
   if (StyleOf(target) != StyleOf(old)) ShowHideSystemWindows(StyleOf(target));
-  // Tray icons are updated here by their owner.
+  host_.OnDesktopSwitch(old, target);
   model_.SetCurrent(target);
   plhSetCurrentDesktop(target);
   SetPropA(host_.MainWindow(), PL_PROP_CURRENT_DESKTOP, reinterpret_cast<HANDLE>(UINT_PTR(target)));

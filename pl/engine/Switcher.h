@@ -24,6 +24,8 @@ class ISwitchHost {
   virtual HWND MainWindow() const = 0;
   virtual HICON AppIcon() const = 0;
   virtual void FinishAutoStartup() {}  // ends the pending slots of started programs
+  // Before the entering desktop's windows are shown (the tray icons follow the switch).
+  virtual void OnDesktopSwitch(int from, int to) = 0;
 
  protected:
   ~ISwitchHost() = default;

@@ -32,6 +32,8 @@ CPLMain::CPLMain() {
   slots_ = std::make_unique<CAutoStartupSlots>(model_, *moveCopy_, settings_.global.autoStartupProcessTimeout);
   external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
+  tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
+  model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
   InitialiseDesks();
 }
 
@@ -183,7 +185,9 @@ LRESULT CPLMain::OnCreate() {
   // AutoStartup (unless Shift is held) runs here.
   recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
-  // Tray icons, image lists and the floating toolbar are created here.
+  desktopIcons_.Build(ModuleInstance());
+  // The floating toolbar is created here.
+  tray_->AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
     reg.WriteDword(PL_REG_HWND, DWORD(UINT_PTR(hwnd())));
@@ -228,14 +232,36 @@ void CPLMain::PublishProperties() {
 
 void CPLMain::ShowQuickConfig() {
   bool show = settings_.global.enableQuickConfig;
-  ShowQuickConfigDialog(hwnd(), &show, [this] { ShowOptions(); });
+  ShowQuickConfigDialog(hwnd(), &show, [this] { ShowOptions(-1); });
   settings_.global.enableQuickConfig = show;
   CReg reg(PL_REG_SETTINGS);
   reg.WriteDword("EnableQuickConfig", show ? 1 : 0);
 }
 
-void CPLMain::ShowOptions() {
-  // The Options dialog comes here.
+void CPLMain::ShowOptions(int /*desktopPage*/) {
+  // The Options dialog comes here (opened at the desktop's page when one is given).
+}
+
+void CPLMain::ShowPagerInfo() {
+  // The information box on showing the pager comes here.
+}
+
+void CPLMain::ShowHelp() {
+  // The help file is opened here.
+}
+
+bool CPLMain::ToolBarVisible() const {
+  return false;  // the floating toolbar answers here
+}
+
+bool CPLMain::ToolBarVertical() const { return false; }
+
+void CPLMain::RebuildToolBar() {
+  // The floating toolbar rebuilds its images and buttons here.
+}
+
+void CPLMain::OnToolBarCommand(UINT /*id*/) {
+  // The floating toolbar's commands come here.
 }
 
 void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
@@ -267,9 +293,10 @@ void CPLMain::Shutdown(bool showAll) {
         if (!recovery_->Holds(j)) CDeskModel::DeleteRecoveryRecord(j);
       }
     }
-    // Tray icons, toolbar and AutoStartup monitor are removed here.
     switcher_->SetProgress(nullptr);
     progress_.reset();
+    tray_->RemoveTrayIcons();
+    // Toolbar and AutoStartup monitor are removed here.
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -300,6 +327,7 @@ void CPLMain::Shutdown(bool showAll) {
 void CPLMain::OnTimer(UINT_PTR id) {
   if (slots_->OnTimer(id)) return;
   switch (id) {
+    case TIMER_BLINK: tray_->OnBlinkTimer(); break;
     case TIMER_CHECK_SHELL:  // the shell watch comes here
     case TIMER_PERIODIC:
     default:
@@ -339,20 +367,14 @@ void CPLMain::OnWindowActivation(UINT code, HWND w) {
 }
 
 void CPLMain::SetDesktopAttention(int d, bool on) {
-  // The tray icons blink for desktops that need attention here.
-  model_.SetAttention(d, on);
+  model_.SetAttention(d, on);  // the tray's observer makes the desktop's icon blink
 }
 
 void CPLMain::OnCommand(UINT id) {
-  if (id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) {
-    SwitchToDesktop(int(id - ID_DESKTOP_FIRST), true);
-    return;
-  }
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
     case ID_APP_ABOUT: ShowAbout(); break;
-    case ID_OPTIONS: ShowOptions(); break;
-    default: break;
+    default: tray_->OnCommand(id); break;
   }
 }
 
@@ -363,6 +385,12 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // A modal dialog or box of the program disables this window: finish it first.
       if (!IsWindowEnabled(hwnd())) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
+        return 0;
+      }
+      // The control menu's loop would dispatch this: end the menu, then close.
+      if (inMenu_) {
+        EndMenu();
+        PostMessageA(hwnd(), WM_CLOSE, 0, 0);
         return 0;
       }
       Shutdown(true);
@@ -379,6 +407,10 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case PL_WM_REMOVE_WINDOW: return external_->OnExtRemoveWindowFromDesktop(reinterpret_cast<HWND>(wp));
     case PL_WM_IS_WINDOW_PRESENT: return external_->OnExtIsWindowPresent(reinterpret_cast<HWND>(wp), int(lp));
     case PL_WM_RELOCATE_WINDOW: return external_->OnExtRelocateWindow(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_TRAY: tray_->OnTrayCallback(wp, lp); return 0;
+    case WM_LBUTTONDOWN: tray_->OnLButtonDown(UINT(wp)); return 0;
+    case WM_LBUTTONDBLCLK: tray_->OnLButtonDblClk(UINT(wp)); return 0;
+    case WM_RBUTTONDOWN: tray_->OnRButtonDown(UINT(wp)); return 0;
     case WM_DESTROY: return 0;
   }
   return Default(msg, wp, lp);

@@ -6,21 +6,24 @@
 #include <memory>
 #include <string>
 #include "AutoStartupSlots.h"
+#include "ControlHost.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
 #include "HotKeyManager.h"
+#include "DesktopIcons.h"
 #include "EngineHost.h"
 #include "ExternalMessages.h"
 #include "MoveCopy.h"
 #include "Recovery.h"
 #include "Settings.h"
 #include "Switcher.h"
+#include "Tray.h"
 #include "WindowQuery.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
-class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, public IEngineHost {
+class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, public IEngineHost, public IControlHost {
  public:
   CPLMain();
   ~CPLMain() override;
@@ -36,7 +39,9 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   // Message box with MessageBox-style flags over the check-box message box.
   int MessageBox(const char* text, const char* title, UINT flags, HWND parent = nullptr);
 
-  bool SwitchToDesktop(int target, bool checkPasswords) { return switcher_->SwitchToDesktop(target, checkPasswords); }
+  bool SwitchToDesktop(int target, bool checkPasswords) override {
+    return switcher_->SwitchToDesktop(target, checkPasswords);
+  }
   void Shutdown(bool showAll) override;
   void OnHotKey(int id) override { hotKeys_.OnHotKey(id); }
 
@@ -61,7 +66,16 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   void OnCommand(UINT id);
   void ShowQuickConfig();
   void ShowAbout();
-  void ShowOptions();
+  // IControlHost (InMenu and ShowArrange serve IHotKeyActions too)
+  int Platform() const override { return platform_; }
+  void SetInMenu(bool on) override { inMenu_ = on; }
+  void ShowOptions(int desktopPage) override;
+  void ShowPagerInfo() override;
+  void ShowHelp() override;
+  bool ToolBarVisible() const override;
+  bool ToolBarVertical() const override;
+  void RebuildToolBar() override;
+  void OnToolBarCommand(UINT id) override;
 
   // ISwitchHost
   int AskYesNo(HWND owner, const char* text, const char* caption) override;
@@ -77,8 +91,13 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   int ShowMessage(const char* text, const char* caption, UINT flags) override {
     return MessageBox(text, caption, flags);
   }
-  void SetInMenu(bool on) override { inMenu_ = on; }
   void SetDesktopAttention(int d, bool on) override;
+  // The control menu for a desktop (0-8) or for none in particular (-1), as the pager and the
+  // toolbar ask for it.
+  void ShowControlMenu(int desktop) override {
+    tray_->ShowControlMenu(desktop >= 0 ? UINT(TRAY_DESKTOP_FIRST + desktop) : 0, false);
+  }
+  void OnDesktopSwitch(int from, int to) override { tray_->OnDesktopSwitch(from, to); }
 
   // IHotKeyActions
   int DesktopCount() const override { return model_.Count(); }
@@ -106,6 +125,8 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CAutoStartupSlots> slots_;
   std::unique_ptr<CExternalMessages> external_;
   std::unique_ptr<CRecovery> recovery_;
+  CDesktopIcons desktopIcons_{settings_, model_};
+  std::unique_ptr<CTray> tray_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

@@ -149,3 +149,126 @@ ROW_ICONS = {
 for name, draw in ROW_ICONS.items():
     with open(os.path.join(HERE, name), 'wb') as f:
         f.write(ico([draw()]))
+
+# ---- Tray and toolbar icons (16 x 16). Overlays are transparent wherever the desktop icon must
+# show through: the lock sits in the lower-left corner, the attention marker in the upper-right
+# corner, and the current-desktop marker is a one-pixel frame round the edge.
+
+CLEAR = (0, 0, 0, 0)
+DIGITS = {
+    1: [" # ", "## ", " # ", " # ", "###"],
+    2: ["## ", "  #", " # ", "#  ", "###"],
+    3: ["## ", "  #", " # ", "  #", "## "],
+    4: ["# #", "# #", "###", "  #", "  #"],
+    5: ["###", "#  ", "## ", "  #", "## "],
+    6: [" ##", "#  ", "###", "# #", "###"],
+    7: ["###", "  #", " # ", " # ", " # "],
+    8: ["###", "# #", "###", "# #", "###"],
+    9: ["###", "# #", "###", "  #", "## "],
+}
+DESK_COLOURS = [(40, 90, 200), (30, 140, 70), (170, 60, 40), (120, 60, 170), (20, 130, 150),
+                (180, 110, 20), (90, 90, 100), (190, 50, 120), (60, 110, 40)]
+
+def blank(n=16):
+    return [[CLEAR] * n for _ in range(n)]
+
+def desktop_art(d):
+    """A rounded tile in the desktop's colour with its number in white."""
+    px = blank()
+    r, g, b = DESK_COLOURS[d - 1]
+    for y in range(1, 15):
+        for x in range(1, 15):
+            if (x in (1, 14)) and (y in (1, 14)):
+                continue
+            shade = 1.0 + 0.25 * (y - 8) / 8
+            px[y][x] = (min(255, int(r * shade)), min(255, int(g * shade)), min(255, int(b * shade)), 255)
+    for row, line in enumerate(DIGITS[d]):
+        for col, ch in enumerate(line):
+            if ch == '#':
+                for dy in range(2):
+                    for dx in range(2):
+                        px[3 + row * 2 + dy][5 + col * 2 + dx] = (255, 255, 255, 255)
+    return px
+
+def arrow_art(direction, pressed):
+    """A triangle pointing left, right, up or down; the pressed form is darker and shifted."""
+    px = blank()
+    colour = (20, 60, 150, 255) if pressed else (50, 120, 230, 255)
+    edge = (10, 30, 80, 255)
+    s = 1 if pressed else 0
+    for i in range(7):
+        for j in range(-i, i + 1):
+            a, b = 3 + i, 8 + j  # pointing left: the tip at (3, 8)
+            if direction == 'right':
+                a = 12 - i
+            x, y = a, b
+            if direction in ('up', 'down'):
+                x, y = b, (3 + i if direction == 'up' else 12 - i)
+            px[y + s][x + s] = edge if abs(j) == i or i == 6 else colour
+    return px
+
+def arrange_art():
+    """Three panes joined by a tree line."""
+    px = blank()
+    line = (60, 60, 60, 255)
+    for y in range(3, 14):
+        px[y][3] = line
+    for i, y0 in enumerate((1, 6, 11)):
+        colour = DESK_COLOURS[i] + (255,)
+        for y in range(y0, y0 + 4):
+            for x in range(6, 15):
+                px[y][x] = line if y in (y0, y0 + 3) or x in (6, 14) else colour
+        if y0 > 1:
+            px[y0 + 1][4] = line; px[y0 + 1][5] = line
+    return px
+
+def lock_art():
+    """A small gold padlock in the lower-left corner."""
+    px = blank()
+    gold, dark = (240, 200, 40, 255), (90, 60, 0, 255)
+    for x in range(2, 5):
+        px[8][x] = dark
+    for y in range(9, 11):
+        px[y][1] = dark; px[y][5] = dark
+    for y in range(11, 16):
+        for x in range(0, 7):
+            px[y][x] = dark if y in (11, 15) or x in (0, 6) else gold
+    px[13][3] = dark
+    return px
+
+def current_art():
+    """A bright frame round the icon."""
+    px = blank()
+    frame = (255, 230, 0, 255)
+    for i in range(16):
+        px[0][i] = px[15][i] = px[i][0] = px[i][15] = frame
+    return px
+
+def attention_art():
+    """A red disc with a white exclamation mark in the upper-right corner."""
+    px = blank()
+    red, white = (220, 20, 20, 255), (255, 255, 255, 255)
+    for y in range(0, 7):
+        for x in range(9, 16):
+            if (x - 12) ** 2 + (y - 3) ** 2 <= 11:
+                px[y][x] = red
+    px[1][12] = px[2][12] = px[3][12] = white
+    px[5][12] = white
+    return px
+
+def write_ico(name, px):
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(ico([px]))
+
+for d in range(1, 10):
+    write_ico('desk%d.ico' % d, desktop_art(d))
+write_ico('prevdesk.ico', arrow_art('left', False))
+write_ico('nextdesk.ico', arrow_art('right', False))
+write_ico('prevdesk_pressed.ico', arrow_art('left', True))
+write_ico('nextdesk_pressed.ico', arrow_art('right', True))
+write_ico('arrange.ico', arrange_art())
+write_ico('lock.ico', lock_art())
+write_ico('current.ico', current_art())
+write_ico('attention.ico', attention_art())
+write_ico('prevdesk_vertical.ico', arrow_art('up', False))
+write_ico('nextdesk_vertical.ico', arrow_art('down', False))

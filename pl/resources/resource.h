@@ -49,3 +49,37 @@
 #define IDC_WF_WAIT 1031
 #define IDC_WF_IGNORE 1032
 #define IDC_WF_TERMINATE 1033
+#define ID_DESKTOP_CONFIGURE_FIRST 261  // "&Configure Desktop n": 261-269
+#define ID_TRAY_CONTROLS 32840          // "&Show/Hide Tray Controls"
+#define ID_CONTROL_MODE 138             // "&Compact/Extended Controls"
+#define ID_PAGER_INFO 151               // "Show/Hide &Pager Control"
+#define ID_CLOSE_MENU 32887             // "C&lose this Menu"
+#define ID_MENU_DUMMY 32770             // placeholder of the "&Switch to" pop-up
+
+// ---- Toolbar commands (also items of the control menu)
+#define ID_TOOLBAR_LAYOUT 136
+#define ID_TOOLBAR_ON_TOP 137
+#define ID_TOOLBAR_FIX 139
+#define ID_TOOLBAR_TEXT 145
+#define ID_TOOLBAR_TRANSPARENT 148
+#define ID_TOOLBAR_CAPTION 149
+#define ID_TOOLBAR_SHOW 32821
+#define ID_TOOLBAR_PREV 32819
+#define ID_TOOLBAR_NEXT 32820
+
+// ---- Control menu (tray and toolbar)
+#define IDR_CONTROL_MENU 145
+
+// ---- Tray and toolbar icons. Desktop icons 101-109 follow the program icon, so that icon index
+// n of the executable (ExtractIconEx) is desktop n's icon.
+#define IDI_DESKTOP_FIRST 101  // 101-109: desktop 1-9
+#define IDI_PREV_DESKTOP 141
+#define IDI_NEXT_DESKTOP 142
+#define IDI_PREV_DESKTOP_PRESSED 143
+#define IDI_NEXT_DESKTOP_PRESSED 144
+#define IDI_ARRANGE 218
+#define IDI_LOCK 254
+#define IDI_CURRENT 262
+#define IDI_ATTENTION 263
+#define IDI_PREV_DESKTOP_VERTICAL 264
+#define IDI_NEXT_DESKTOP_VERTICAL 265

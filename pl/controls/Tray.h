@@ -1,0 +1,76 @@
+// CTray: the notification-area icons of pl.exe. Owns the icon set on screen (default, compact or
+// extended, always the one the settings ask for), the attention state of the desktops with the
+// blink timer, the mouse input of the icons and the control menu with its commands. UI thread
+// only; a failing Shell_NotifyIcon is ignored, faults are caught and logged and leave the set as
+// it was.
+#pragma once
+#include <windows.h>
+#include <string>
+#include "ControlHost.h"
+#include "DesktopIcons.h"
+#include "DeskModel.h"
+#include "Settings.h"
+
+// Tray icon identifiers (also the icon resources they show, where they show one).
+enum TrayIconId : UINT {
+  TRAY_DEFAULT = 100,
+  TRAY_DESKTOP_FIRST = 101,  // 101-109 (compact: 101 is the current desktop)
+  TRAY_PREV = 141,
+  TRAY_NEXT = 142,
+  TRAY_ARRANGE = 218,
+};
+
+constexpr UINT_PTR PL_TIMER_BLINK = 109;
+
+class CTray {
+ public:
+  CTray(Settings& settings, CDeskModel& model, CDesktopIcons& icons, IControlHost& host);
+
+  void AddTrayIcons();
+  void RemoveTrayIcons();
+  void AddDefaultTrayIcon(int desktop);
+  void ModifyDefaultTrayIcon(int desktop);
+  void RemoveDefaultTrayIcon();
+  void AddCompactTrayIcons(int current);
+  void RemoveCompactTrayIcons();
+  void AddExpandedTrayIcons(int count, int current);
+  void RemoveExpandedTrayIcons(int count);
+
+  void OnDesktopSwitch(int from, int to);
+  void SetDesktopAttention(int desktop, bool on);
+  void OnBlinkTimer();
+  void SetShowTrayControls(bool on, bool apply);
+  void SetControlMode(DWORD mode, bool apply);
+
+  // WM_USER + 2000: wParam icon identifier, lParam mouse message.
+  void OnTrayCallback(WPARAM id, LPARAM mouseMessage);
+  void OnLButtonDown(UINT id);
+  void OnLButtonDblClk(UINT id);
+  void OnRButtonDown(UINT id);
+  void ShowControlMenu(UINT clicked, bool fromTray);
+  // Commands of the control menu; false for a command that is not one of them.
+  bool OnCommand(UINT id);
+
+ private:
+  bool Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::string* tip);
+  void AddWithIcon(UINT id, HICON icon, const std::string& tip);
+  void ModifyWithIcon(UINT id, HICON icon, const std::string& tip);
+  void ModifyResource(UINT id, UINT resource, const std::string& tip);
+  void AddResource(UINT id, const std::string& tip);
+  void ModifyTip(UINT id, const std::string& tip);
+  void Delete(UINT id);
+  void RebuildDesktopIcon(int desktop);
+  void StepDesktop(int step);
+  void StepWithArrow(UINT id, UINT pressed, int step);
+  int Wrap(int d) const;
+  bool ExtendedShown() const { return settings_.global.showTrayControls && settings_.global.controlMode == 1; }
+  bool IsXp() const { return host_.Platform() == 5; }
+
+  Settings& settings_;
+  CDeskModel& model_;
+  CDesktopIcons& icons_;
+  IControlHost& host_;
+  unsigned attentionCount_ = 0;               // desktops whose attention is requested
+  bool requested_[PL_MAX_DESKTOPS] = {};
+  bool blinkPhase_[PL_MAX_DESKTOPS] = {};
+};
