@@ -300,9 +300,13 @@ TEST_F(Protocol, BadInputNeverCrashesOrCorrupts) {
       EXPECT_EQ(Ask(main, PL_WM_RELOCATE_WINDOW, WPARAM(h), d), 0);
     }
     EXPECT_EQ(Ask(main, PL_WM_REMOVE_WINDOW, WPARAM(h), 0), 0);
-    for (UINT code : {3u, 11u, 12u, 26u, 27u, 29u, 1u, 18u, 19u, 20u, 25u, 99u})
+    for (UINT code : {3u, 11u, 12u, 26u, 27u, 1u, 18u, 19u, 20u, 25u, 99u})
       EXPECT_EQ(Ask(main, PL_WM_EXTERNAL, code, LPARAM(h)), 0) << "code " << code;
   }
+  // The desktop menu of a desktop that does not exist opens no menu (a menu left open would
+  // hold every later request: the switch at the end shows it did not happen).
+  for (LPARAM d : {-1, 9, 10, 11, 0x7FFFFFFF})
+    EXPECT_EQ(Ask(main, PL_WM_EXTERNAL, EXT_DESKTOP_MENU, d), 0) << "desktop " << d;
   for (LPARAM d : {-1, 5, 10, 11, 0x7FFFFFFF}) {
     EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(real), d), 0);
     EXPECT_EQ(Ask(main, PL_WM_COPY_WINDOW, WPARAM(real), d), 0);
