@@ -199,6 +199,11 @@ void CPLProgress::StepProgress(int count) {
 
 void CPLProgress::Reveal() {
   if (!IsWindowVisible(hwnd())) ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
+  FetchWindowIcons();
+  if (listStale_) {
+    listStale_ = false;
+    Rebuild();
+  }
   SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Repaint(true);
 }
@@ -224,8 +229,28 @@ HICON CPLProgress::SmallIconOf(HWND w) {
   return HICON(GetClassLongPtrA(w, GCLP_HICON));
 }
 
+// Asking another process for its icon is a round trip per window: while the dialog is hidden (a
+// clean switch, with only-on-error set) the icons are left until it shows.
 void CPLProgress::AddWindowRow(int row, HWND w, const std::string& label) {
-  if (hwnd()) AddRow(row - row % 10000, label, SmallIconOf(w), row);
+  if (!hwnd()) return;
+  bool visible = IsWindowVisible(hwnd()) != FALSE;
+  AddRow(row - row % 10000, label, visible ? SmallIconOf(w) : nullptr, row);
+  int i = Find(row);
+  if (!visible && i >= 0) rows_[i].window = w;
+}
+
+void CPLProgress::FetchWindowIcons() {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    Row& r = rows_[i];
+    if (!r.window) continue;
+    HWND w = r.window;
+    r.window = nullptr;
+    if (HICON icon = IsWindow(w) ? SmallIconOf(w) : nullptr) {
+      r.image = ImageList_AddIcon(images_, icon);
+      if (r.image < 0) r.image = kDefaultWindowImage;
+      UpdateItem(int(i));
+    }
+  }
 }
 
 int CPLProgress::Find(int id) const {
@@ -283,7 +308,7 @@ void CPLProgress::AddRow(int parent, const std::string& label, HICON icon, int i
     if (image < 0) image = kDefaultWindowImage;  // another process's icon that cannot be copied
   }
   int depth = p >= 0 ? rows_[p].depth + 1 : 0;
-  rows_.insert(rows_.begin() + at, Row{id, parent, depth, label, image, RowState::Pending, false});
+  rows_.insert(rows_.begin() + at, Row{id, parent, depth, label, image, RowState::Pending, false, nullptr});
   if (IsShown(at)) InsertItem(at, ListIndex(at));
   if (p >= 0) UpdateItem(p);  // it may have got its expand glyph
   Repaint(false);
@@ -304,7 +329,7 @@ bool CPLProgress::SetRowState(int id, RowState state) {
   rows_[i].state = state;
   if (state == RowState::InProgress) {
     SetExpanded(i, true);
-    if (IsShown(i)) ListView_EnsureVisible(list_, ListIndex(i), FALSE);
+    if (!Deferred() && IsShown(i)) ListView_EnsureVisible(list_, ListIndex(i), FALSE);
   } else if (state != RowState::Pending) {
     SetExpanded(i, false);
   }
@@ -324,6 +349,7 @@ void CPLProgress::SetExpanded(int index, bool expanded) {
 }
 
 void CPLProgress::Rebuild() {
+  if (Deferred()) return;
   SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
   ListView_DeleteAllItems(list_);
   int pos = 0;
@@ -333,7 +359,16 @@ void CPLProgress::Rebuild() {
   InvalidateRect(list_, nullptr, TRUE);
 }
 
+// While the dialog is hidden (only shown on an error) the list is only brought up to date when it
+// shows: a clean switch then costs no list-view work at all.
+bool CPLProgress::Deferred() {
+  if (IsWindowVisible(hwnd())) return false;
+  listStale_ = true;
+  return true;
+}
+
 void CPLProgress::InsertItem(int index, int pos) {
+  if (Deferred()) return;
   LVITEMA item{};
   item.mask = LVIF_PARAM;
   item.iItem = pos;
@@ -343,6 +378,7 @@ void CPLProgress::InsertItem(int index, int pos) {
 }
 
 void CPLProgress::UpdateItem(int index) {
+  if (Deferred()) return;
   if (IsShown(index)) WriteItem(index, ListIndex(index));
 }
 

@@ -61,8 +61,11 @@ class CPLProgress : public CDialog, public IProgress {
     int image;  // image-list index of the row's own icon, or I_IMAGENONE
     RowState state;
     bool expanded;
+    HWND window;  // a window row whose icon is fetched when the dialog shows, else null
   };
 
+  void FetchWindowIcons();  // icons of the window rows added while hidden
+  bool Deferred();          // true (and the list marked stale) while the dialog is hidden
   int Find(int id) const;  // index into rows_, or -1
   bool HasChildren(int index) const;
   bool IsShown(int index) const;     // every ancestor expanded
@@ -83,6 +86,7 @@ class CPLProgress : public CDialog, public IProgress {
   HWND list_ = nullptr;
   HIMAGELIST images_ = nullptr;  // owned by the list view
   std::vector<Row> rows_;
+  bool listStale_ = false;  // the list view lags behind rows_ (updates deferred while hidden)
   bool showRequested_ = false;
   DWORD lastPaint_ = 0;
 };

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Posted to itself after a switch: wParam the desktop left, lParam the desktop entered.
+constexpr UINT PL_WM_TRAY_FOLLOW_SWITCH = WM_APP + 1;
+
 constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
 constexpr UINT_PTR TIMER_PERIODIC = 106;
 constexpr UINT_PTR TIMER_BLINK = 109;
@@ -366,6 +369,10 @@ void CPLMain::OnWindowActivation(UINT code, HWND w) {
   }
 }
 
+void CPLMain::OnDesktopSwitch(int from, int to) {
+  PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to));
+}
+
 void CPLMain::SetDesktopAttention(int d, bool on) {
   model_.SetAttention(d, on);  // the tray's observer makes the desktop's icon blink
 }
@@ -408,6 +415,7 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case PL_WM_IS_WINDOW_PRESENT: return external_->OnExtIsWindowPresent(reinterpret_cast<HWND>(wp), int(lp));
     case PL_WM_RELOCATE_WINDOW: return external_->OnExtRelocateWindow(reinterpret_cast<HWND>(wp), int(lp));
     case PL_WM_TRAY: tray_->OnTrayCallback(wp, lp); return 0;
+    case PL_WM_TRAY_FOLLOW_SWITCH: tray_->OnDesktopSwitch(int(wp), int(lp)); return 0;
     case WM_LBUTTONDOWN: tray_->OnLButtonDown(UINT(wp)); return 0;
     case WM_LBUTTONDBLCLK: tray_->OnLButtonDblClk(UINT(wp)); return 0;
     case WM_RBUTTONDOWN: tray_->OnRButtonDown(UINT(wp)); return 0;

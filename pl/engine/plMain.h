@@ -97,7 +97,9 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   void ShowControlMenu(int desktop) override {
     tray_->ShowControlMenu(desktop >= 0 ? UINT(TRAY_DESKTOP_FIRST + desktop) : 0, false);
   }
-  void OnDesktopSwitch(int from, int to) override { tray_->OnDesktopSwitch(from, to); }
+  // The tray talks to the shell, which is busy repainting while windows come and go: its icons
+  // follow once the switch is over (a posted PL_WM_TRAY_FOLLOW_SWITCH).
+  void OnDesktopSwitch(int from, int to) override;
 
   // IHotKeyActions
   int DesktopCount() const override { return model_.Count(); }
