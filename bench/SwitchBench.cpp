@@ -88,10 +88,10 @@ int main() {
           plt::Pump(100);
         }
         for (int i = 0; i < size / 2; ++i) {
-          char spec[128];
-          std::snprintf(spec, sizeof(spec), "window title=Bench%d-%d x=%d y=%d w=200 h=120 show=noactivate", d, i,
+          char description[128];
+          std::snprintf(description, sizeof(description), "window title=Bench%d-%d x=%d y=%d w=200 h=120 show=noactivate", d, i,
                         20 + (i * 7) % 900, 20 + (i * 11) % 700);
-          desk[d].push_back(plfx::TestAppCreate(apps[i % kProcesses]->control, spec));
+          desk[d].push_back(plfx::TestAppCreate(apps[i % kProcesses]->control, description));
         }
       }
       plt::Pump(200);

@@ -18,7 +18,7 @@ class TestApp {
     proc_.Start("\"" + plt::BinPath(PLTA_EXE) + "\"", false);
     plt::WaitUntil([&] { return (control_ = plfx::TestAppControl(proc_.Pid())) != nullptr; }, 10000);
   }
-  HWND Create(const std::string& spec) { return control_ ? plfx::TestAppCreate(control_, spec) : nullptr; }
+  HWND Create(const std::string& description) { return control_ ? plfx::TestAppCreate(control_, description) : nullptr; }
   bool Command(const std::string& command) { return control_ && plfx::Send(control_, command) != 0; }
   plt::Process& Proc() { return proc_; }
 

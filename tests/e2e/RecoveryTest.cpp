@@ -32,13 +32,13 @@ class Recovering : public testing::Test {
   // One window on each of desktops 1, 2 and 3, created while its desktop is current; ends on
   // desktop `last`.
   void Spread(e2e::TestApp& app, int last) {
-    const char* specs[] = {"window name=a title=One x=40 y=40", "window name=b title=Two x=80 y=80",
+    const char* descriptions[] = {"window name=a title=One x=40 y=40", "window name=b title=Two x=80 y=80",
                            "window name=c title=Three x=120 y=120"};
     for (int d = 0; d < 3; ++d) {
       if (d > 0) {
         ASSERT_TRUE(e2e::SwitchTo(d + 1));
       }
-      windows[d] = app.Create(specs[d]);
+      windows[d] = app.Create(descriptions[d]);
       ASSERT_TRUE(windows[d]);
       ASSERT_TRUE(plt::WaitUntil([&] { return Visible(windows[d]); }));
     }

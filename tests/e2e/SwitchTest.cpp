@@ -283,9 +283,9 @@ TEST_F(Switching, ModalDialogOnAnotherDesktopFollowsItsDisabledOwner) {
   ASSERT_TRUE(e2e::SwitchTo(2));
   ASSERT_FALSE(Visible(owner));
   // The application opens a modal dialog for its hidden owner while desktop 2 is current.
-  char spec[96];
-  wsprintfA(spec, "modal title=Question owner=0x%lx", static_cast<unsigned long>(UINT_PTR(owner)));
-  HWND dialog = app.Create(spec);
+  char description[96];
+  wsprintfA(description, "modal title=Question owner=0x%lx", static_cast<unsigned long>(UINT_PTR(owner)));
+  HWND dialog = app.Create(description);
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(plt::WaitUntil([&] { return Visible(dialog) && !IsWindowEnabled(owner); }));
 

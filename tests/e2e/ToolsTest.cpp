@@ -82,3 +82,37 @@ TEST_F(Tools, SetupProgramTestsForAndStopsThePlurana) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window made global through the protocol stays on every desktop, and after a restart a new
+// window of the same class and program becomes global again at the next switch.
+TEST_F(Tools, PersistentGlobalWindowsComeBackAfterARestart) {
+  e2e::TestApp app;
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    HWND first = app.Create("window name=g1 title=\"Global One\"");
+    ASSERT_TRUE(first);
+    DWORD_PTR result = 1;
+    SendMessageTimeoutA(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(first), PL_GLOBAL_DESKTOP, SMTO_NORMAL, 10000, &result);
+    EXPECT_EQ(MapOf(first), 1u << PL_GLOBAL_DESKTOP);
+    ASSERT_TRUE(e2e::SwitchTo(2));
+    EXPECT_TRUE(Visible(first)) << "a global window stays on every desktop";
+    ASSERT_TRUE(e2e::SwitchTo(1));
+    app.Command("destroy g1");
+  }
+  DWORD count = 0;
+  ASSERT_TRUE(plt::GetDword("Settings\\Desktop10", "GlobalWindows", &count));
+  EXPECT_GE(count, 1u) << "the persistent-global list is saved";
+
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND second = app.Create("window title=\"Global Two\"");
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(Visible(second)) << "a new window of the same class and program is global again";
+  EXPECT_EQ(MapOf(second), 1u << PL_GLOBAL_DESKTOP);
+}
+
+}  // namespace
