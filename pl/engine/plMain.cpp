@@ -349,6 +349,7 @@ void CPLMain::RollWindow(HWND, bool) {
 void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
   PL_GUARD_VOID([&] {
     const int current = model_.Current();
+    if (plhSwitching()) return;  // a hotkey pressed while a switch asks its question
     if (target == current || !CDeskModel::ValidDesktop(target) || !VerifyDesktopPassword(target)) return;
     if (moveCopy_->MoveCopyWindowToDesktop(move ? Transfer::Move : Transfer::Copy, w, target, current))
       model_.SetLastActiveWindow(target, w);
@@ -386,6 +387,13 @@ void CPLMain::OnCommand(UINT id) {
 }
 
 LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  // A question of a running switch dispatches messages while the desktop lists are in use.
+  const bool changesLists = msg == PL_WM_MOVE_WINDOW || msg == PL_WM_COPY_WINDOW || msg == PL_WM_REMOVE_WINDOW ||
+                            msg == PL_WM_RELOCATE_WINDOW;
+  if (changesLists && plhSwitching()) {
+    pldLog(3, "CPLMain::OnMessage: Window request 0x%04X refused while switching", msg);
+    return 0;
+  }
   switch (msg) {
     case WM_CREATE: return OnCreate();
     case WM_CLOSE:

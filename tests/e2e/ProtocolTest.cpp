@@ -172,6 +172,13 @@ TEST_F(Protocol, HotkeyCodeIsDroppedWhileASwitchRuns) {
   ASSERT_TRUE(plt::WaitUntil([] { return plt::FindTopWindow("Plurana - Failed to hide windows") != nullptr; }, 15000));
   PostMessageA(pl->Window(), PL_WM_EXTERNAL, EXT_HOTKEY, 3);
   EXPECT_TRUE(plt::WaitUntil([] { return LogHas("Entered CPLMain::OnExternalMessage(1, 3)"); }));
+  // Window requests would change the desktop lists the switch is working through: refused.
+  e2e::TestApp other;
+  HWND bystander = other.Create("window name=b title=Bystander x=400");
+  ASSERT_TRUE(bystander);
+  EXPECT_EQ(Ask(pl->Window(), PL_WM_MOVE_WINDOW, WPARAM(bystander), 2), 0);
+  EXPECT_EQ(Ask(pl->Window(), PL_WM_COPY_WINDOW, WPARAM(bystander), 2), 0);
+  EXPECT_EQ(MapOf(bystander), 0u) << "nothing recorded while switching";
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No"));
   ASSERT_TRUE(plt::WaitUntil([] { return CurrentDesktop() == 1; }, 10000));
   plt::Pump(500);
