@@ -20,4 +20,6 @@ trap 'exit 130' INT TERM
 cd "$BUILD_DIR/bin"
 wine fakeshell.exe >/dev/null 2>&1 &
 echo "run: Plurana starts on display $DISPLAY (debug log: $WINEPREFIX/drive_c/pl.log)"
-wine pl.exe "$@"
+# In the background (it then ignores Ctrl+C) and waited for, so that Ctrl+C runs the orderly stop.
+wine pl.exe "$@" &
+wait $!
