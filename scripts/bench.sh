@@ -3,11 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
 . "$root/scripts/wine-env.sh"
 trap pl_wine_down EXIT
-pl_wine_up "$BUILD_DIR" wine-test
+pl_prepare wine-test
 cd "$BUILD_DIR/bin"
 for b in "${@:-SwitchBench HookBench}"; do
   for exe in $b; do

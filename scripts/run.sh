@@ -5,10 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
 . "$root/scripts/wine-env.sh"
-pl_wine_up "$BUILD_DIR"
+pl_prepare
 echo "$DISPLAY" > "$BUILD_DIR/display"
 stop() {
   wine "$BUILD_DIR/bin/plstop.exe" || true

@@ -57,6 +57,15 @@ pl_wine_up() {
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
+# Installs what is missing, builds BUILD_DIR and brings up Wine with the prefix PREFIX_NAME.
+pl_prepare() {
+  local scripts
+  scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  "$scripts/setup.sh"
+  "$scripts/build.sh"
+  pl_wine_up "$BUILD_DIR" "${1:-}"
+}
+
 pl_wine_down() {
   wineserver -k 2>/dev/null || true
   if [ -n "${PL_XVFB_PID:-}" ]; then kill "$PL_XVFB_PID" 2>/dev/null || true; fi
