@@ -17,16 +17,18 @@ pl_wine_env() {
 pl_display_up() {
   PL_XVFB_PID=
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself (-displayfd), so that runs started side by side
+  # never share a display (the tests inject input and read screen pixels).
+  local fifo
+  fifo=$(mktemp -u /tmp/pl-xvfb.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   PL_XVFB_PID=$!
+  local n=
+  read -r -t 20 n <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$n" ]; then echo "wine-env: Xvfb did not start" >&2; return 1; fi
   export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.05
-  done
   echo "wine-env: no display was set; started Xvfb on $DISPLAY"
 }
 
