@@ -2,10 +2,9 @@
 #include "Reg.h"
 #include "TcxMsgBox.h"
 #include "plDebug.h"
-#include "plMain.h"
 #include "plWire.h"
 
-void ReportPreviousFailures(CPLMain& main, const std::string& debugFile) {
+void ReportPreviousFailures(IUserPrompt& prompt, const std::string& debugFile) {
   HANDLE log = CreateFileA(PLD_EXCEPTION_LOG, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                            nullptr);
   if (log == INVALID_HANDLE_VALUE) return;
@@ -34,11 +33,11 @@ void ReportPreviousFailures(CPLMain& main, const std::string& debugFile) {
   if (!backup.empty()) text += "     " + backup;
   text += "\n\nPlease send these files to support@quarrowin.example. You will be\n"
           "notified the next time an interal failure is discovered.";
-  main.MessageBox(text.c_str(), "Plurana - Internal Errors", MB_OK | MB_ICONEXCLAMATION);
+  prompt.Ask(text.c_str(), "Plurana - Internal Errors", MB_OK | MB_ICONEXCLAMATION);
   reg.SetValue("LastExceptionReport", &written, sizeof(written), REG_BINARY);
 }
 
-void WarnAboutDebugLevel(CPLMain& main, HICON windowIcon, unsigned level) {
+void WarnAboutDebugLevel(HICON windowIcon, unsigned level) {
   if (level < 4) return;
   TcxMsgBox box(nullptr);
   box.m_title = "Plurana - Debug Logging";
@@ -51,5 +50,9 @@ void WarnAboutDebugLevel(CPLMain& main, HICON windowIcon, unsigned level) {
   box.AddButton("OK", TcxMsgBox::Default);
   box.AddButton("Disable");
   box.DoModal();
-  if (box.PressedIndex() == 1) main.SetDebugLevel(0);
+  if (box.PressedIndex() == 1) {
+    pldLog(4, "Entered CPLMain::SetDebugLevel(%d)", 0);
+    pldSetDebugLevel(0);
+    pldLog(4, "Leaving CPLMain::SetDebugLevel");
+  }
 }

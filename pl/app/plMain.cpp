@@ -23,22 +23,49 @@ const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_L
 
 }  // namespace
 
-CPLMain::CPLMain() {
-  appIcon_ = LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
-  switcher_ = std::make_unique<CSwitcher>(model_, settings_, *this);
-  progress_ = std::make_unique<CPLProgress>(settings_, model_);
-  windowQuery_ = std::make_unique<CWindowQuery>(hooksChannel_, settings_.global.windowTimeout, platform_);
-  moveCopy_ = std::make_unique<CMoveCopy>(model_, settings_, *windowQuery_);
-  switcher_->SetMoveCopy(moveCopy_.get());
-  slots_ = std::make_unique<CAutoStartupSlots>(model_, *moveCopy_, settings_.global.autoStartupProcessTimeout);
-  external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
-  recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
-  tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
-  model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
+CPLMain::CPLMain()
+    : appIcon_(LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      prompt_(*this, appIcon_),
+      passwords_(settings_, [this](const char* text, const char* caption, UINT flags, HWND owner) {
+        return prompt_.Ask(text, caption, flags, owner);
+      }),
+      switcher_(model_, settings_, *this, ui_, prompt_, passwords_, appIcon_),
+      progress_(std::make_unique<CPLProgress>(settings_, model_)),
+      windowQuery_(hooksChannel_, settings_.global.windowTimeout, platform_),
+      moveCopy_(model_, settings_, windowQuery_),
+      activation_(model_),
+      slots_(model_, moveCopy_, settings_.global.autoStartupProcessTimeout),
+      hotKeys_(settings_, model_, *this, ui_, switcher_, passwords_, moveCopy_),
+      external_({model_, settings_, switcher_, moveCopy_, slots_, hotKeys_, activation_}, {*this, ui_, prompt_, passwords_}),
+      recovery_(model_, settings_, *this, prompt_, passwords_, appIcon_),
+      desktopIcons_(settings_, model_),
+      tray_(settings_, model_, desktopIcons_, *this, ui_, switcher_, settingsApplied_) {
+  Wire();
   InitialiseDesks();
 }
 
-CPLMain::~CPLMain() = default;
+// Who follows whom. Requests for windows that are not built yet (Arrange, Options, help, rolling
+// windows up) have no subscriber.
+void CPLMain::Wire() {
+  switcher_.SetMoveCopy(&moveCopy_);
+  switcher_.switchRequested.Subscribe([this] { slots_.FinishPending(); });
+  // The tray talks to the shell, which is busy repainting while windows come and go: its icons
+  // follow once the switch is over (a posted PL_WM_TRAY_FOLLOW_SWITCH).
+  switcher_.desktopSwitched.Subscribe(
+      [this](int from, int to) { PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to)); });
+  model_.attentionChanged.Subscribe([this](int d, bool on) { tray_.OnAttentionChanged(d, on); });
+  external_.shutdownRequested.Subscribe([this] { Shutdown(false); });
+  // The control menu for a desktop (0-8) or for none in particular (-1), as the pager and the
+  // toolbar ask for it.
+  external_.menuRequested.Subscribe([this](int desktop) {
+    tray_.ShowControlMenu(desktop >= 0 ? UINT(TRAY_DESKTOP_FIRST + desktop) : 0, false);
+  });
+}
+
+CPLMain::~CPLMain() {
+  Destroy();  // while the components that its last messages reach are still there
+}
+
 
 // ---- Settings and the hooks library -------------------------------------------------------------
 
@@ -55,8 +82,8 @@ void CPLMain::InitialiseDesks() {
     if (!g.debugFile.empty()) pldSetDebugFile(g.debugFile.c_str());
     pldSetDebugLevel(g.debugLevel);
     pldLog(3, "CPLMain::InitialiseDesks: InstallDir %s", g.installDir.c_str());
-    ReportPreviousFailures(*this, g.debugFile);
-    WarnAboutDebugLevel(*this, appIcon_, g.debugLevel);
+    ReportPreviousFailures(prompt_, g.debugFile);
+    WarnAboutDebugLevel(appIcon_, g.debugLevel);
     pldDeleteDebugFile();
     StartHooksLibrary();
     pldLog(4, "Leaving CPLMain::InitialiseDesks");
@@ -80,77 +107,8 @@ void CPLMain::StartHooksLibrary() {
   env.platform = platform_;
   env.multipleMonitors = settings_.global.enableMultipleMonitors;
   model_.SetEnvironment(env);
-  switcher_->SetPlatform(platform_);
+  switcher_.SetPlatform(platform_);
 }
-
-void CPLMain::SetDebugLevel(int level) {
-  pldLog(4, "Entered CPLMain::SetDebugLevel(%d)", level);
-  pldSetDebugLevel(unsigned(level));
-  pldLog(4, "Leaving CPLMain::SetDebugLevel");
-}
-
-BOOL CPLMain::SetDebugFile(const char* name) {
-  pldLog(4, "Entered CPLMain::SetDebugFile(%s)", name ? name : "");
-  if (pldSetDebugFile(name)) {
-    pldLog(4, "Leaving CPLMain::SetDebugFile=TRUE");
-    return TRUE;
-  }
-  pldLog(4, "Leaving CPLMain::SetDebugFile=FALSE (Failed to set debug file)");
-  return FALSE;
-}
-
-BOOL CPLMain::GetDebugFile(std::string& name) {
-  char buffer[PLD_MAX_FILE];
-  if (!pldGetDebugFile(buffer, sizeof(buffer))) {
-    pldLog(4, "Leaving CPLMain::GetDebugFile=FALSE (Failed to get debug file)");
-    return FALSE;
-  }
-  name = buffer;
-  return TRUE;
-}
-
-int CPLMain::GetDebugLevel() const { return int(pldGetDebugLevel()); }
-
-// ---- Message boxes ------------------------------------------------------------------------------
-
-int CPLMain::MessageBox(const char* text, const char* title, UINT flags, HWND parent) {
-  return PL_GUARD(0, [&]() -> int {
-    TcxMsgBox box(parent ? parent : hwnd());
-    box.m_title = title ? title : "Plurana";
-    box.SetWindowIcon(appIcon_);
-    switch (flags & 0xF0) {
-      case MB_ICONHAND: box.SetIcon(IDI_HAND); break;
-      case MB_ICONQUESTION: box.SetIcon(IDI_QUESTION); break;
-      case MB_ICONEXCLAMATION: box.SetIcon(IDI_EXCLAMATION); break;
-      case MB_ICONASTERISK: box.SetIcon(IDI_ASTERISK); break;
-    }
-    box.SetText(text ? text : "");
-    bool yesNo = (flags & 0x0F) == MB_YESNO;
-    bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
-    if (yesNo) {
-      box.AddButton("&Yes", TcxMsgBox::Default);
-      box.AddButton("&No", TcxMsgBox::Escape);
-    } else {
-      box.AddButton("OK", TcxMsgBox::Default);
-      if (okCancel) box.AddButton("Cancel", TcxMsgBox::Escape);
-    }
-    // While the box is up the switch-progress window must not cover it.
-    HWND progress = progress_ ? progress_->hwnd() : nullptr;
-    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    if (progress) SetWindowPos(progress, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
-    box.DoModal();
-    if (progress) SetWindowPos(progress, HWND_TOPMOST, 0, 0, 0, 0, keep);
-    int index = box.PressedIndex();
-    if (yesNo) return index == 0 ? IDYES : IDNO;
-    return index == 1 ? IDCANCEL : IDOK;
-  });
-}
-
-int CPLMain::AskYesNo(HWND owner, const char* text, const char* caption) {
-  return MessageBox(text, caption, MB_YESNO | MB_ICONEXCLAMATION, owner);
-}
-
-bool CPLMain::VerifyDesktopPassword(int d) { return passwords_.VerifyDesktopPassword(d, hwnd()); }
 
 // ---- Window creation and start-up ---------------------------------------------------------------
 
@@ -180,25 +138,27 @@ LRESULT CPLMain::OnCreate() {
   FindShellWindows();
   if (settings_.global.enableQuickConfig) ShowQuickConfig();
   // The start-menu folder check comes here.
-  slots_->SetWindow(hwnd());
-  recovery_->WaitForWindow(shellWindow_, 10000, true);
-  recovery_->WaitForWindow(desktopWindow_, 10000, true);
+  slots_.SetWindow(hwnd());
+  passwords_.SetOwner(hwnd());
+  recovery_.WaitForWindow(shellWindow_, 10000, true);
+  recovery_.WaitForWindow(desktopWindow_, 10000, true);
   // AutoStartup (unless Shift is held) runs here.
-  recovery_->Recovery();
+  recovery_.Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
   // The floating toolbar is created here.
-  tray_->AddTrayIcons();
+  tray_.AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
     reg.WriteDword(PL_REG_HWND, DWORD(UINT_PTR(hwnd())));
   }
   CDeskModel::ClearWindowProperties();
   for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) model_.MarkListedWindows(slot);  // recovered ones
-  recovery_->RestoreHeldMarks();
-  switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
+  recovery_.RestoreHeldMarks();
+  switcher_.ShowHideSystemWindows(settings_.desktops[0].style);
   progress_->Create(hwnd());
-  switcher_->SetProgress(progress_.get());
+  switcher_.SetProgress(progress_.get());
+  prompt_.SetTopmostDialog(progress_.get());
   // The screen mode of desktop 0 comes here.
   SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
@@ -233,47 +193,19 @@ void CPLMain::PublishProperties() {
 
 void CPLMain::ShowQuickConfig() {
   bool show = settings_.global.enableQuickConfig;
-  ShowQuickConfigDialog(hwnd(), &show, [this] { ShowOptions(-1); });
+  ShowQuickConfigDialog(hwnd(), &show, [this] { tray_.optionsRequested.Emit(-1); });
   settings_.global.enableQuickConfig = show;
   CReg reg(PL_REG_SETTINGS);
   reg.WriteDword("EnableQuickConfig", show ? 1 : 0);
 }
 
-void CPLMain::ShowOptions(int /*desktopPage*/) {
-  // The Options dialog comes here (opened at the desktop's page when one is given).
-}
-
-void CPLMain::ShowPagerInfo() {
-  // The information box on showing the pager comes here.
-}
-
-void CPLMain::ShowHelp() {
-  // The help file is opened here.
-}
-
-bool CPLMain::ToolBarVisible() const {
-  return false;  // the floating toolbar answers here
-}
-
-bool CPLMain::ToolBarVertical() const { return false; }
-
-void CPLMain::RebuildToolBar() {
-  // The floating toolbar rebuilds its images and buttons here.
-}
-
-void CPLMain::OnToolBarCommand(UINT /*id*/) {
-  // The floating toolbar's commands come here.
-}
-
-void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
-
 // ---- Shutdown -----------------------------------------------------------------------------------
 
 void CPLMain::Shutdown(bool showAll) {
-  if (shuttingDown_) return;
+  if (ui_.ShuttingDown()) return;
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
-    shuttingDown_ = true;
+    ui_.SetShuttingDown();
     KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
     KillTimer(hwnd(), PL_TIMER_PERIODIC);
     KillTimer(hwnd(), PL_TIMER_BLINK);
@@ -287,16 +219,17 @@ void CPLMain::Shutdown(bool showAll) {
     slots.push_back(PL_STARTUP_SLOT);
     std::vector<int> kept;  // slots whose windows stay hidden, with their records, for the next start
     for (int j : slots) {
-      if (model_.GetWindowCount(j) > 0 && j != model_.Current() && !(showAll && VerifyDesktopPassword(j))) {
+      if (model_.GetWindowCount(j) > 0 && j != model_.Current() && !(showAll && passwords_.VerifyDesktopPassword(j))) {
         kept.push_back(j);
       } else {
-        if (model_.GetWindowCount(j) > 0 && j != model_.Current()) switcher_->ShowDesktop(j);
-        if (!recovery_->Holds(j)) CDeskModel::DeleteRecoveryRecord(j);
+        if (model_.GetWindowCount(j) > 0 && j != model_.Current()) switcher_.ShowDesktop(j);
+        if (!recovery_.Holds(j)) CDeskModel::DeleteRecoveryRecord(j);
       }
     }
-    switcher_->SetProgress(nullptr);
+    switcher_.SetProgress(nullptr);
+    prompt_.SetTopmostDialog(nullptr);
     progress_.reset();
-    tray_->RemoveTrayIcons();
+    tray_.RemoveTrayIcons();
     // Toolbar and AutoStartup monitor are removed here.
     for (auto& e : events_) e.reset();
     plhUnHook();
@@ -306,13 +239,13 @@ void CPLMain::Shutdown(bool showAll) {
       CReg reg(PL_REG_SETTINGS);
       reg.DeleteValue(PL_REG_STARTED);
     }
-    switcher_->ShowTaskBar(true);
+    switcher_.ShowTaskBar(true);
     if (desktopWindow_ && IsWindow(desktopWindow_) && !IsWindowVisible(desktopWindow_))
       ShowWindowAsync(desktopWindow_, SW_SHOW);
     CDeskModel::ClearWindowProperties();
     // What stays hidden keeps its desktop map: the next start recovers only marked windows.
     for (int j : kept) model_.MarkListedWindows(j);
-    recovery_->RestoreHeldMarks();
+    recovery_.RestoreHeldMarks();
     // Screen mode and wallpaper of the start are restored here.
     {
       CReg reg(PL_REG_SETTINGS);
@@ -326,9 +259,9 @@ void CPLMain::Shutdown(bool showAll) {
 // ---- Messages -----------------------------------------------------------------------------------
 
 void CPLMain::OnTimer(UINT_PTR id) {
-  if (slots_->OnTimer(id)) return;
+  if (slots_.OnTimer(id)) return;
   switch (id) {
-    case PL_TIMER_BLINK: tray_->OnBlinkTimer(); break;
+    case PL_TIMER_BLINK: tray_.OnBlinkTimer(); break;
     case PL_TIMER_CHECK_SHELL:  // the shell watch comes here
     case PL_TIMER_PERIODIC:
     default:
@@ -336,51 +269,11 @@ void CPLMain::OnTimer(UINT_PTR id) {
   }
 }
 
-void CPLMain::ShowArrange() {
-  // The Arrange window comes here.
-}
-
-void CPLMain::RollWindow(HWND, bool) {
-  // Rolling windows up and down comes with the window extension.
-}
-
-void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
-  PL_GUARD_VOID([&] {
-    const int current = model_.Current();
-    if (plhSwitching()) return;  // a hotkey pressed while a switch asks its question
-    if (target == current || !CDeskModel::ValidDesktop(target) || !VerifyDesktopPassword(target)) return;
-    if (moveCopy_->MoveCopyWindowToDesktop(move ? Transfer::Move : Transfer::Copy, w, target, current))
-      model_.SetLastActiveWindow(target, w);
-  });
-}
-
-// The hooks report (de)activations outside switches; the current desktop remembers its last
-// active window for the next time it is entered.
-void CPLMain::OnWindowActivation(UINT code, HWND w) {
-  const int current = model_.Current();
-  const bool deactivated = code == EXT_WINDOW_DEACTIVATED;
-  if (deactivated) w = GetForegroundWindow();
-  if ((deactivated && !w) || model_.IsManagedWindow(w, true)) {
-    model_.SetLastActiveWindow(current, w);
-    mostRecentlyActivated_ = w;
-  } else if (deactivated) {
-    model_.SetLastActiveWindow(current, mostRecentlyActivated_);
-  }
-}
-
-void CPLMain::OnDesktopSwitch(int from, int to) {
-  PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to));
-}
-
-void CPLMain::SetDesktopAttention(int d, bool on) {
-  model_.SetAttention(d, on);  // the tray's observer makes the desktop's icon blink
-}
-
 void CPLMain::OnCommand(UINT id) {
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
-    case ID_APP_ABOUT: ShowAbout(); break;
-    default: tray_->OnCommand(id); break;
+    case ID_APP_ABOUT: ShowAboutBox(hwnd()); break;
+    default: tray_.OnCommand(id); break;
   }
 }
 
@@ -388,7 +281,7 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   // A question of a running switch dispatches messages while the desktop lists are in use.
   const bool changesLists = msg == PL_WM_MOVE_WINDOW || msg == PL_WM_COPY_WINDOW || msg == PL_WM_REMOVE_WINDOW ||
                             msg == PL_WM_RELOCATE_WINDOW;
-  if (changesLists && plhSwitching()) {
+  if (changesLists && ui_.Switching()) {
     pldLog(3, "CPLMain::OnMessage: Window request 0x%04X refused while switching", msg);
     return 0;
   }
@@ -401,7 +294,7 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       // The control menu's loop would dispatch this: end the menu, then close.
-      if (inMenu_) {
+      if (ui_.InMenu()) {
         EndMenu();
         PostMessageA(hwnd(), WM_CLOSE, 0, 0);
         return 0;
@@ -414,17 +307,17 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER: OnTimer(wp); return 0;
     case WM_HOTKEY: hotKeys_.OnHotKey(int(wp)); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
-    case PL_WM_EXTERNAL: return external_->OnExternalMessage(UINT(wp), lp);
-    case PL_WM_MOVE_WINDOW: return external_->OnExtMoveWindowToDesktop(reinterpret_cast<HWND>(wp), int(lp));
-    case PL_WM_COPY_WINDOW: return external_->OnExtCopyWindowToDesktop(reinterpret_cast<HWND>(wp), int(lp));
-    case PL_WM_REMOVE_WINDOW: return external_->OnExtRemoveWindowFromDesktop(reinterpret_cast<HWND>(wp));
-    case PL_WM_IS_WINDOW_PRESENT: return external_->OnExtIsWindowPresent(reinterpret_cast<HWND>(wp), int(lp));
-    case PL_WM_RELOCATE_WINDOW: return external_->OnExtRelocateWindow(reinterpret_cast<HWND>(wp), int(lp));
-    case PL_WM_TRAY: tray_->OnTrayCallback(wp, lp); return 0;
-    case PL_WM_TRAY_FOLLOW_SWITCH: tray_->OnDesktopSwitch(int(wp), int(lp)); return 0;
-    case WM_LBUTTONDOWN: tray_->OnLButtonDown(UINT(wp)); return 0;
-    case WM_LBUTTONDBLCLK: tray_->OnLButtonDblClk(UINT(wp)); return 0;
-    case WM_RBUTTONDOWN: tray_->OnRButtonDown(UINT(wp)); return 0;
+    case PL_WM_EXTERNAL: return external_.OnExternalMessage(UINT(wp), lp);
+    case PL_WM_MOVE_WINDOW: return external_.OnExtMoveWindowToDesktop(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_COPY_WINDOW: return external_.OnExtCopyWindowToDesktop(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_REMOVE_WINDOW: return external_.OnExtRemoveWindowFromDesktop(reinterpret_cast<HWND>(wp));
+    case PL_WM_IS_WINDOW_PRESENT: return external_.OnExtIsWindowPresent(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_RELOCATE_WINDOW: return external_.OnExtRelocateWindow(reinterpret_cast<HWND>(wp), int(lp));
+    case PL_WM_TRAY: tray_.OnTrayCallback(wp, lp); return 0;
+    case PL_WM_TRAY_FOLLOW_SWITCH: tray_.OnDesktopSwitch(int(wp), int(lp)); return 0;
+    case WM_LBUTTONDOWN: tray_.OnLButtonDown(UINT(wp)); return 0;
+    case WM_LBUTTONDBLCLK: tray_.OnLButtonDblClk(UINT(wp)); return 0;
+    case WM_RBUTTONDOWN: tray_.OnRButtonDown(UINT(wp)); return 0;
     case WM_DESTROY: return 0;
   }
   return Default(msg, wp, lp);

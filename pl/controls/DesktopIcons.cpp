@@ -92,7 +92,7 @@ HICON CDesktopIcons::Merge(HICON composed, HICON overlay) {
 
 bool CDesktopIcons::AnyAttention() const {
   for (int i = 0; i < PL_MAX_DESKTOPS; ++i)
-    if (model_.Attention(i)) return true;
+    if (ShowsAttention(i)) return true;
   return false;
 }
 
@@ -108,7 +108,7 @@ HICON CDesktopIcons::GetDesktopIcon(int desktop, int current, bool extended, Ico
       icon = Merge(icon, currentMarker_.get());
     }
     bool anyDesktop = !extended || (form == IconForm::Tray && !trayControls);
-    bool attention = anyDesktop ? AnyAttention() : model_.Attention(desktop);
+    bool attention = anyDesktop ? AnyAttention() : ShowsAttention(desktop);
     if (attention) icon = Merge(icon, attention_.get());
     return icon;
   });
@@ -131,7 +131,7 @@ std::string CDesktopIcons::GetDesktopTip(int desktop) const {
   std::string tip = GetDesktopName(desktop);
   std::string hotKey = HotKeySuffix(desktop);
   if (!hotKey.empty()) tip += " (" + hotKey.substr(1) + ")";
-  if (model_.Attention(desktop)) tip += " (Popups waiting)";
+  if (ShowsAttention(desktop)) tip += " (Popups waiting)";
   return tip;
 }
 

@@ -37,15 +37,22 @@ class CDesktopIcons {
   std::string GetDesktopTip(int desktop) const;
   std::string GetDesktopName(int desktop) const;
   std::string GetArrangeLabel(LabelForm form) const;
+  // Blinking: while hidden, desktop d's attention shows neither in its icons nor in its tip.
+  void HideAttention(int d, bool hide) {
+    if (CDeskModel::ValidDesktop(d)) attentionHidden_[d] = hide;
+  }
+
   // "\t" + hotkey text of desktop d's switch hotkey when hotkeys are on and it is set, else "".
   std::string HotKeySuffix(int desktop) const;
 
  private:
   bool AnyAttention() const;
+  bool ShowsAttention(int d) const { return model_.Attention(d) && !attentionHidden_[d]; }
   static HICON Merge(HICON composed, HICON overlay);  // destroys `composed`
 
   const Settings& settings_;
   const CDeskModel& model_;
   HIMAGELIST images_ = nullptr;
   UniqueIcon lock_, currentMarker_, attention_;
+  bool attentionHidden_[PL_MAX_DESKTOPS] = {};
 };

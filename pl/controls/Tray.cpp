@@ -20,15 +20,19 @@ UINT DesktopIconId(int desktop) { return TRAY_DESKTOP_FIRST + UINT(desktop); }
 
 }  // namespace
 
-CTray::CTray(Settings& settings, CDeskModel& model, CDesktopIcons& icons, IControlHost& host)
-    : settings_(settings), model_(model), icons_(icons), host_(host) {}
+CTray::CTray(Settings& settings, CDeskModel& model, CDesktopIcons& icons, const CWindow& main, CUiState& ui,
+             ISwitchRequests& switcher, CSignal<>& settingsApplied)
+    : settings_(settings), model_(model), icons_(icons), main_(main), ui_(ui), switcher_(switcher),
+      settingsApplied_(settingsApplied) {}
+
+HWND CTray::Owner() const { return main_.hwnd(); }
 
 // ---- Shell_NotifyIcon forms ---------------------------------------------------------------------
 
 bool CTray::Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::string* tip) {
   NOTIFYICONDATAA data{};
   data.cbSize = kNotifyIconDataSize;
-  data.hWnd = host_.MainWindow();
+  data.hWnd = Owner();
   data.uID = id;
   HICON loaded = nullptr;
   if (action != NIM_DELETE) {
@@ -179,7 +183,7 @@ void CTray::OnDesktopSwitch(int from, int to) {
   pldLog(4, "Entered CPLMain::UpdateTrayIcons(%d, %d)", from, to);
   PL_GUARD_VOID([&] {
     if (!CDeskModel::ValidDesktop(to)) return;
-    if (requested_[to] || model_.Attention(to)) SetDesktopAttention(to, false);
+    if (requested_[to] || model_.Attention(to)) model_.SetAttention(to, false);
     const GlobalSettings& g = settings_.global;
     if (!g.showTrayControls) {
       ModifyDefaultTrayIcon(to);
@@ -214,19 +218,17 @@ void CTray::RebuildDesktopIcon(int desktop) {
   }
 }
 
-void CTray::SetDesktopAttention(int desktop, bool on) {
+void CTray::OnAttentionChanged(int desktop, bool on) {
   pldLog(4, "Entered CPLMain::SetDesktopAttention(%u, %u)", unsigned(desktop), unsigned(on));
   PL_GUARD_VOID([&] {
     if (!CDeskModel::ValidDesktop(desktop)) return;
-    model_.StoreAttention(desktop, on);
     if (!on) blinkPhase_[desktop] = false;
     // One request per desktop: a second pop-up or a clear without a request changes nothing.
     if (on != requested_[desktop]) {
       requested_[desktop] = on;
-      if (on && attentionCount_++ == 0) SetTimer(host_.MainWindow(), PL_TIMER_BLINK, kBlinkMs, nullptr);
-      if (!on && --attentionCount_ == 0) KillTimer(host_.MainWindow(), PL_TIMER_BLINK);
+      if (on && attentionCount_++ == 0) SetTimer(Owner(), PL_TIMER_BLINK, kBlinkMs, nullptr);
+      if (!on && --attentionCount_ == 0) KillTimer(Owner(), PL_TIMER_BLINK);
     }
-    host_.RebuildToolBar();
     RebuildDesktopIcon(desktop);
   });
   pldLog(4, "Leaving CPLMain::SetDesktopAttention");
@@ -236,17 +238,14 @@ void CTray::OnBlinkTimer() {
   PL_GUARD_VOID([&] {
     for (int d = 0; d < PL_MAX_DESKTOPS; ++d) {
       if (!requested_[d]) continue;
-      std::vector<HWND>& waiting = model_.Slot(d).popups;
-      waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](HWND w) { return !IsWindow(w); }),
-                    waiting.end());
-      if (waiting.empty()) {
-        SetDesktopAttention(d, false);
+      if (model_.PruneWaitingPopups(d) == 0) {
+        model_.SetAttention(d, false);
         continue;
       }
       blinkPhase_[d] = !blinkPhase_[d];
-      model_.StoreAttention(d, blinkPhase_[d]);
+      icons_.HideAttention(d, !blinkPhase_[d]);
       RebuildDesktopIcon(d);
-      model_.StoreAttention(d, true);
+      icons_.HideAttention(d, false);
     }
   });
 }
@@ -259,6 +258,7 @@ void CTray::SetShowTrayControls(bool on, bool apply) {
     RemoveTrayIcons();
     settings_.global.showTrayControls = on;
     AddTrayIcons();
+    settingsApplied_.Emit();
   } else {
     settings_.global.showTrayControls = on;
   }
@@ -272,7 +272,7 @@ void CTray::SetControlMode(DWORD mode, bool apply) {
       RemoveTrayIcons();
       settings_.global.controlMode = mode;
       AddTrayIcons();
-      host_.RebuildToolBar();
+      settingsApplied_.Emit();
     } else {
       settings_.global.controlMode = mode;
     }
@@ -287,7 +287,7 @@ void CTray::OnTrayCallback(WPARAM id, LPARAM mouseMessage) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-      SendMessageA(host_.MainWindow(), UINT(mouseMessage), id, 0);
+      SendMessageA(Owner(), UINT(mouseMessage), id, 0);
       break;
     default:
       break;
@@ -297,7 +297,7 @@ void CTray::OnTrayCallback(WPARAM id, LPARAM mouseMessage) {
 void CTray::StepDesktop(int step) {
   int target = model_.Current() + step;
   bool wrapped = target < 0 || target >= model_.Count();
-  if (!wrapped || settings_.global.enableHotKeyWrapAround) host_.SwitchToDesktop(Wrap(target), true);
+  if (!wrapped || settings_.global.enableHotKeyWrapAround) switcher_.SwitchToDesktop(Wrap(target), true);
   else MessageBeep(0);
 }
 
@@ -310,7 +310,7 @@ void CTray::StepWithArrow(UINT id, UINT pressed, int step) {
 void CTray::OnLButtonDown(UINT id) {
   pldLog(4, "Entered CPLMain::OnLButtonDown(%u)", id);
   PL_GUARD_VOID([&] {
-    if (host_.InMenu() || plhSwitching()) {
+    if (ui_.Busy()) {
       MessageBeep(0);
       return;
     }
@@ -318,14 +318,14 @@ void CTray::OnLButtonDown(UINT id) {
       case TRAY_PREV: StepWithArrow(TRAY_PREV, IDI_PREV_DESKTOP_PRESSED, -1); break;
       case TRAY_NEXT: StepWithArrow(TRAY_NEXT, IDI_NEXT_DESKTOP_PRESSED, +1); break;
       case TRAY_DEFAULT:
-      case TRAY_ARRANGE: host_.ShowArrange(); break;
+      case TRAY_ARRANGE: arrangeRequested.Emit(); break;
       default:
         if (id < TRAY_DESKTOP_FIRST || id >= TRAY_DESKTOP_FIRST + PL_MAX_DESKTOPS) break;
         if (settings_.global.controlMode == 0) {
-          host_.ShowArrange();
+          arrangeRequested.Emit();
         } else if (settings_.global.showTrayControls) {
           int desktop = int(id - TRAY_DESKTOP_FIRST);
-          if (desktop < model_.Count()) host_.SwitchToDesktop(desktop, true);
+          if (desktop < model_.Count()) switcher_.SwitchToDesktop(desktop, true);
         }
         break;
     }
@@ -336,15 +336,14 @@ void CTray::OnLButtonDown(UINT id) {
 void CTray::OnLButtonDblClk(UINT id) {
   pldLog(4, "Entered CPLMain::OnLButtonDblClk(%u)", id);
   if (id == TRAY_PREV || id == TRAY_NEXT) return;
-  if (!host_.InMenu() && !plhSwitching()) host_.ShowArrange();
+  if (!ui_.Busy()) arrangeRequested.Emit();
 }
 
 void CTray::OnRButtonDown(UINT id) {
   pldLog(4, "Entered CPLMain::OnRButtonDown(%u)", id);
-  if (host_.InMenu()) return;
-  host_.SetInMenu(true);
+  if (ui_.InMenu()) return;
+  CUiState::MenuScope menu(ui_);
   ShowControlMenu(id, true);
-  host_.SetInMenu(false);
 }
 
 // ---- Control menu -------------------------------------------------------------------------------
@@ -357,10 +356,10 @@ void CTray::ShowControlMenu(UINT clicked, bool fromTray) {
     request.fromTray = fromTray;
     request.current = model_.Current();
     request.count = model_.Count();
-    request.platform = host_.Platform();
-    request.toolBarVisible = host_.ToolBarVisible();
-    request.toolBarVertical = host_.ToolBarVertical();
-    HWND owner = host_.MainWindow();
+    request.platform = model_.Platform();
+    request.toolBarVisible = toolBar_ && toolBar_->ToolBarVisible();
+    request.toolBarVertical = toolBar_ && toolBar_->ToolBarVertical();
+    HWND owner = Owner();
     SetForegroundWindow(owner);
     HMENU root = LoadMenuA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(IDR_CONTROL_MENU));
     if (!root) return;
@@ -381,21 +380,21 @@ void CTray::ShowControlMenu(UINT clicked, bool fromTray) {
 bool CTray::OnCommand(UINT id) {
   if (id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) {
     int desktop = int(id - ID_DESKTOP_FIRST);
-    if (!host_.InMenu() && !plhSwitching() && desktop < model_.Count()) host_.SwitchToDesktop(desktop, true);
+    if (!ui_.Busy() && desktop < model_.Count()) switcher_.SwitchToDesktop(desktop, true);
     return true;
   }
   if (id >= ID_DESKTOP_CONFIGURE_FIRST && id < ID_DESKTOP_CONFIGURE_FIRST + PL_MAX_DESKTOPS) {
-    host_.ShowOptions(int(id - ID_DESKTOP_CONFIGURE_FIRST));
+    optionsRequested.Emit(int(id - ID_DESKTOP_CONFIGURE_FIRST));
     return true;
   }
   switch (id) {
     case ID_ARRANGE:
-    case TRAY_DEFAULT: host_.ShowArrange(); return true;
-    case ID_OPTIONS: host_.ShowOptions(-1); return true;
+    case TRAY_DEFAULT: arrangeRequested.Emit(); return true;
+    case ID_OPTIONS: optionsRequested.Emit(-1); return true;
     case ID_TRAY_CONTROLS: SetShowTrayControls(!settings_.global.showTrayControls, true); return true;
     case ID_CONTROL_MODE: SetControlMode(settings_.global.controlMode == 1 ? 0 : 1, true); return true;
-    case ID_PAGER_INFO: host_.ShowPagerInfo(); return true;
-    case ID_HELP_FILE: host_.ShowHelp(); return true;
+    case ID_PAGER_INFO: pagerInfoRequested.Emit(); return true;
+    case ID_HELP_FILE: helpRequested.Emit(); return true;
     case ID_CLOSE_MENU: return true;
     case ID_TOOLBAR_SHOW:
     case ID_TOOLBAR_LAYOUT:
@@ -403,7 +402,9 @@ bool CTray::OnCommand(UINT id) {
     case ID_TOOLBAR_FIX:
     case ID_TOOLBAR_TEXT:
     case ID_TOOLBAR_TRANSPARENT:
-    case ID_TOOLBAR_CAPTION: host_.OnToolBarCommand(id); return true;
+    case ID_TOOLBAR_CAPTION:
+      if (toolBar_) toolBar_->OnToolBarCommand(id);
+      return true;
     default: return false;
   }
 }

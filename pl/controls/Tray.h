@@ -6,13 +6,18 @@
 #pragma once
 #include <windows.h>
 #include <string>
-#include "ControlHost.h"
 #include "DesktopIcons.h"
 #include "DeskModel.h"
 #include "Settings.h"
+#include "Signal.h"
+#include "SwitchRequests.h"
+#include "ToolBarMenu.h"
+#include "UiState.h"
 #include "TimerIds.h"  // PL_TIMER_BLINK drives OnBlinkTimer
 
 // Tray icon identifiers (also the icon resources they show, where they show one).
+class CWindow;
+
 enum TrayIconId : UINT {
   TRAY_DEFAULT = 100,
   TRAY_DESKTOP_FIRST = 101,  // 101-109 (compact: 101 is the current desktop)
@@ -23,7 +28,17 @@ enum TrayIconId : UINT {
 
 class CTray {
  public:
-  CTray(Settings& settings, CDeskModel& model, CDesktopIcons& icons, IControlHost& host);
+  // main: the window that owns the icons and receives their messages; settingsApplied is emitted
+  // after the control menu changed a setting.
+  CTray(Settings& settings, CDeskModel& model, CDesktopIcons& icons, const CWindow& main, CUiState& ui,
+        ISwitchRequests& switcher, CSignal<>& settingsApplied);
+
+  void SetToolBar(IToolBarMenu* toolBar) { toolBar_ = toolBar; }
+  // What the icons and the menu open; desktop page -1: the first page.
+  CSignal<> arrangeRequested;
+  CSignal<int> optionsRequested;
+  CSignal<> pagerInfoRequested;
+  CSignal<> helpRequested;
 
   void AddTrayIcons();
   void RemoveTrayIcons();
@@ -36,7 +51,8 @@ class CTray {
   void RemoveExpandedTrayIcons(int count);
 
   void OnDesktopSwitch(int from, int to);
-  void SetDesktopAttention(int desktop, bool on);
+  // The model's attention flag of desktop changed: blink its icon while pop-ups wait.
+  void OnAttentionChanged(int desktop, bool on);
   void OnBlinkTimer();
   void SetShowTrayControls(bool on, bool apply);
   void SetControlMode(DWORD mode, bool apply);
@@ -63,12 +79,17 @@ class CTray {
   void StepWithArrow(UINT id, UINT pressed, int step);
   int Wrap(int d) const;
   bool ExtendedShown() const { return settings_.global.showTrayControls && settings_.global.controlMode == 1; }
-  bool IsXp() const { return host_.Platform() == 5; }
+  bool IsXp() const { return model_.Platform() == 5; }
+  HWND Owner() const;
 
   Settings& settings_;
   CDeskModel& model_;
   CDesktopIcons& icons_;
-  IControlHost& host_;
+  const CWindow& main_;
+  CUiState& ui_;
+  ISwitchRequests& switcher_;
+  CSignal<>& settingsApplied_;
+  IToolBarMenu* toolBar_ = nullptr;
   unsigned attentionCount_ = 0;               // desktops whose attention is requested
   bool requested_[PL_MAX_DESKTOPS] = {};
   bool blinkPhase_[PL_MAX_DESKTOPS] = {};

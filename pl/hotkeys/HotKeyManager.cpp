@@ -1,5 +1,6 @@
 #include "HotKeyManager.h"
 #include "SehGuard.h"
+#include "framework/Window.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
@@ -15,9 +16,11 @@ HWND ForeignForegroundWindow() {
 
 }  // namespace
 
+HWND CHotKeyManager::Owner() const { return main_.hwnd(); }
+
 void CHotKeyManager::Register(int index, bool enable) {
   const PlHotKey* key = settings_.HotKey(index);
-  HWND owner = actions_.MainWindow();
+  HWND owner = Owner();
   if (enable && key && key->keyCode + key->modifiers != 0)
     RegisterHotKey(owner, index + 1, key->modifiers, key->keyCode);
   else
@@ -27,7 +30,7 @@ void CHotKeyManager::Register(int index, bool enable) {
 void CHotKeyManager::EnableHotKeys(bool enable) {
   PL_GUARD_VOID([&] {
     settings_.global.enableHotKeys = enable;
-    int count = actions_.DesktopCount();
+    int count = model_.Count();
     for (int d = 0; d < count && d < PL_MAX_DESKTOPS; ++d) {
       Register(d, enable);
       Register(PL_HOTKEY_INDEX_MOVE + d, enable);
@@ -49,15 +52,15 @@ void CHotKeyManager::SetHotKey(int index, WORD hotKeyControlValue) {
       *stored = key;
       return;
     }
-    if (stored->IsSet() && *stored != key) UnregisterHotKey(actions_.MainWindow(), index + 1);
+    if (stored->IsSet() && *stored != key) UnregisterHotKey(Owner(), index + 1);
     *stored = key;
-    if (key.IsSet()) RegisterHotKey(actions_.MainWindow(), index + 1, key.modifiers, key.keyCode);
+    if (key.IsSet()) RegisterHotKey(Owner(), index + 1, key.modifiers, key.keyCode);
   });
 }
 
 void CHotKeyManager::UnregisterSwitchHotKeys() {
   for (int id = PL_HOTKEY_DESKTOP1; id < PL_HOTKEY_DESKTOP1 + PL_MAX_DESKTOPS; ++id)
-    UnregisterHotKey(actions_.MainWindow(), id);
+    UnregisterHotKey(Owner(), id);
 }
 
 int CHotKeyManager::PreviousDesktop(int current, int count, bool wrap) {
@@ -75,21 +78,21 @@ int CHotKeyManager::NextDesktop(int current, int count, bool wrap) {
 void CHotKeyManager::OnHotKey(int id) {
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::OnHotKey(%d)", id);
-    if (actions_.InMenu()) return;
-    const int count = actions_.DesktopCount(), current = actions_.CurrentDesktop();
+    if (ui_.InMenu()) return;
+    const int count = model_.Count(), current = model_.Current();
     const bool wrap = settings_.global.enableHotKeyWrapAround;
     if (id >= PL_HOTKEY_DESKTOP1 && id <= count && id < PL_HOTKEY_DESKTOP1 + PL_MAX_DESKTOPS) {
-      if (id != current + 1) actions_.SwitchToDesktop(id - 1);
+      if (id != current + 1) switcher_.SwitchToDesktop(id - 1, true);
       return;
     }
     switch (id) {
       case PL_HOTKEY_ARRANGE:
-        actions_.ShowArrange();
+        arrangeRequested.Emit();
         return;
       case PL_HOTKEY_PREVDESK:
       case PL_HOTKEY_NEXTDESK: {
         int d = id == PL_HOTKEY_PREVDESK ? PreviousDesktop(current, count, wrap) : NextDesktop(current, count, wrap);
-        if (d >= 0 && d != current) actions_.SwitchToDesktop(d);
+        if (d >= 0 && d != current) switcher_.SwitchToDesktop(d, true);
         return;
       }
       case PL_HOTKEY_ROLL:
@@ -109,22 +112,27 @@ void CHotKeyManager::RollForeground() {
     MessageBeep(0);
     return;
   }
-  actions_.RollWindow(w, UINT_PTR(GetPropA(w, PL_PROP_ROLLED_UP)) != 1);
+  rollRequested.Emit(w, UINT_PTR(GetPropA(w, PL_PROP_ROLLED_UP)) != 1);
 }
 
 void CHotKeyManager::MoveCopyForeground(int id) {
   HWND w = GetForegroundWindow();
-  if (!actions_.IsManagedVisible(w)) {
+  if (!model_.IsManagedWindow(w, true)) {
     MessageBeep(0);
     return;
   }
   const bool copy = id >= PL_HOTKEY_COPY_DESKTOP1;
   const int target = copy ? id - PL_HOTKEY_COPY_DESKTOP1 : id - PL_HOTKEY_MOVE_DESKTOP1;
-  if (target >= actions_.DesktopCount()) return;
-  if (copy)
-    actions_.CopyWindowToDesktop(w, target);
-  else
-    actions_.MoveWindowToDesktop(w, target);
+  if (target >= model_.Count()) return;
+  MoveCopyWindow(w, target, !copy);
+}
+
+void CHotKeyManager::MoveCopyWindow(HWND w, int target, bool move) {
+  const int current = model_.Current();
+  if (ui_.Switching()) return;  // a hotkey pressed while a switch asks its question
+  if (target == current || !CDeskModel::ValidDesktop(target) || !passwords_.VerifyDesktopPassword(target)) return;
+  if (moveCopy_.MoveCopyWindowToDesktop(move ? Transfer::Move : Transfer::Copy, w, target, current))
+    model_.SetLastActiveWindow(target, w);
 }
 
 void CHotKeyManager::WindowExtension() {

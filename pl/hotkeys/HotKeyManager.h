@@ -1,32 +1,30 @@
 // CHotKeyManager: the program's system-wide hotkeys. Owns their registration on the main window
 // (RegisterHotKey with identifier = table index + 1, pairs from Settings) and turns a pressed
-// hotkey into its action through IHotKeyActions. UI thread only; a registration that fails
+// hotkey into its action: a switch, moving or copying the foreground window, or a request to
+// the subscribers of arrangeRequested/rollRequested. UI thread only; a registration that fails
 // (another program owns the key) is silently left out, an action that does not apply beeps.
 #pragma once
 #include <windows.h>
+#include "DeskModel.h"
+#include "MoveCopy.h"
+#include "PasswordCheck.h"
 #include "Settings.h"
+#include "Signal.h"
+#include "SwitchRequests.h"
+#include "UiState.h"
 
-// What the hotkey actions need from the rest of the program.
-class IHotKeyActions {
- public:
-  virtual int DesktopCount() const = 0;
-  virtual int CurrentDesktop() const = 0;
-  virtual bool InMenu() const = 0;                 // one of the program's context menus is open
-  virtual bool IsManagedVisible(HWND w) const = 0;  // IsManagedWindow (visible)
-  virtual void SwitchToDesktop(int d) = 0;         // with password checks
-  virtual void ShowArrange() = 0;
-  virtual void RollWindow(HWND w, bool up) = 0;
-  virtual void MoveWindowToDesktop(HWND w, int d) = 0;
-  virtual void CopyWindowToDesktop(HWND w, int d) = 0;
-  virtual HWND MainWindow() const = 0;
-
- protected:
-  ~IHotKeyActions() = default;
-};
+class CWindow;
 
 class CHotKeyManager {
  public:
-  CHotKeyManager(Settings& settings, IHotKeyActions& actions) : settings_(settings), actions_(actions) {}
+  // main: the window the hotkeys are registered on.
+  CHotKeyManager(Settings& settings, CDeskModel& model, const CWindow& main, const CUiState& ui,
+                 ISwitchRequests& switcher, IPasswordCheck& passwords, CMoveCopy& moveCopy)
+      : settings_(settings), model_(model), main_(main), ui_(ui), switcher_(switcher), passwords_(passwords),
+        moveCopy_(moveCopy) {}
+
+  CSignal<> arrangeRequested;
+  CSignal<HWND, bool /*up*/> rollRequested;
 
   // Stores the EnableHotKeys setting and registers (or unregisters) the hotkeys of the desktops
   // below the count and the global ones (Arrange, previous, next, roll, window extension).
@@ -48,6 +46,14 @@ class CHotKeyManager {
   void MoveCopyForeground(int id);
   void WindowExtension();
 
+  void MoveCopyWindow(HWND w, int target, bool move);
+  HWND Owner() const;
+
   Settings& settings_;
-  IHotKeyActions& actions_;
+  CDeskModel& model_;
+  const CWindow& main_;
+  const CUiState& ui_;
+  ISwitchRequests& switcher_;
+  IPasswordCheck& passwords_;
+  CMoveCopy& moveCopy_;
 };

@@ -131,6 +131,17 @@ void CDeskModel::DeleteRecoveryRecord(int slot) {
   reg.DeleteSubKeyTree("Recovery");
 }
 
+void CDeskModel::AddWaitingPopup(int d, HWND popup) {
+  std::vector<HWND>& popups = Slot(d).popups;
+  if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
+}
+
+size_t CDeskModel::PruneWaitingPopups(int d) {
+  std::vector<HWND>& popups = Slot(d).popups;
+  popups.erase(std::remove_if(popups.begin(), popups.end(), [](HWND w) { return !IsWindow(w); }), popups.end());
+  return popups.size();
+}
+
 void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
   if (!ValidSlot(d)) return;
   PL_GUARD_VOID([&] {

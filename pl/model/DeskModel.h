@@ -4,9 +4,9 @@
 // UI thread only. Faults are caught and logged; queries then answer "not on the desktop".
 #pragma once
 #include <windows.h>
-#include <functional>
 #include <string>
 #include <vector>
+#include "Signal.h"
 #include "plWire.h"
 
 struct SlotLists {
@@ -25,6 +25,7 @@ class CDeskModel {
 
   CDeskModel();
   void SetEnvironment(const Environment& env) { env_ = env; }
+  int Platform() const { return env_.platform; }
 
   int Current() const { return current_; }
   void SetCurrent(int d) { current_ = d; }
@@ -36,16 +37,19 @@ class CDeskModel {
   const SlotLists& Slot(int s) const;
   int GetWindowCount(int d) const { return int(Slot(d).windows.size()); }
 
-  // Attention (pop-ups wait on desktop d): SetAttention is the request, handed to the observer
-  // (the tray, which stores the flag, blinks and counts); StoreAttention only stores the flag.
+  // Attention: pop-ups wait on desktop d. SetAttention stores the flag and tells the subscribers
+  // of attentionChanged (the tray blinks the desktop's icon).
   bool Attention(int d) const { return ValidDesktop(d) && attention_[d]; }
   void SetAttention(int d, bool on) {
     if (!ValidDesktop(d)) return;
-    if (attentionObserver_) attentionObserver_(d, on);
-    else attention_[d] = on;
+    attention_[d] = on;
+    attentionChanged.Emit(d, on);
   }
-  void StoreAttention(int d, bool on) { if (ValidDesktop(d)) attention_[d] = on; }
-  void SetAttentionObserver(std::function<void(int, bool)> observer) { attentionObserver_ = std::move(observer); }
+  CSignal<int, bool> attentionChanged;
+  // A pop-up that waits for desktop d to be entered (listed once).
+  void AddWaitingPopup(int d, HWND popup);
+  // Drops the waiting pop-ups of desktop d that are gone; the number still waiting.
+  size_t PruneWaitingPopups(int d);
   HWND GetLastActiveWindow(int d) const { return ValidDesktop(d) ? lastActive_[d] : nullptr; }
   void SetLastActiveWindow(int d, HWND w) { if (ValidDesktop(d)) lastActive_[d] = w; }
 
@@ -87,6 +91,5 @@ class CDeskModel {
   SlotLists slots_[PL_DESKTOP_SLOTS];
   mutable SlotLists scratch_;
   bool attention_[PL_MAX_DESKTOPS] = {};
-  std::function<void(int, bool)> attentionObserver_;
   HWND lastActive_[PL_MAX_DESKTOPS] = {};
 };

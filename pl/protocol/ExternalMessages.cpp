@@ -4,12 +4,12 @@
 #include "Reg.h"
 #include "SehGuard.h"
 #include "TimerIds.h"
+#include "framework/Window.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
 
 namespace {
-
 
 // How each external code is held back: while a switch runs, and also while a menu is open.
 struct Gate {
@@ -54,16 +54,17 @@ int StartCommandDesktop(const std::string& number, int count) {
 
 }  // namespace
 
-CExternalMessages::CExternalMessages(CDeskModel& model, Settings& settings, CSwitcher& switcher, CMoveCopy& moveCopy,
-                                     CAutoStartupSlots& slots, IEngineHost& host)
-    : model_(model), settings_(settings), switcher_(switcher), moveCopy_(moveCopy), slots_(slots), host_(host) {}
+CExternalMessages::CExternalMessages(const ProtocolParts& parts, const ProtocolServices& services)
+    : model_(parts.model), settings_(parts.settings), switcher_(parts.switcher), moveCopy_(parts.moveCopy),
+      slots_(parts.slots), hotKeys_(parts.hotKeys), activation_(parts.activation), main_(services.main),
+      ui_(services.ui), prompt_(services.prompt), passwords_(services.passwords) {}
 
 LRESULT CExternalMessages::OnExternalMessage(UINT code, LPARAM arg) {
   pldLog(4, "Entered CPLMain::OnExternalMessage(%u, %ld)", code, long(arg));
   for (const Gate& g : kGates) {
     if (g.code != code) continue;
-    if ((g.switching && plhSwitching()) || (g.menu && host_.InMenu())) {
-      pldLog(4, "Leaving CPLMain::OnExternalMessage (Ignored while %s)", plhSwitching() ? "switching" : "in menu");
+    if ((g.switching && ui_.Switching()) || (g.menu && ui_.InMenu())) {
+      pldLog(4, "Leaving CPLMain::OnExternalMessage (Ignored while %s)", ui_.Switching() ? "switching" : "in menu");
       return 0;
     }
   }
@@ -75,32 +76,32 @@ void CExternalMessages::Dispatch(UINT code, LPARAM arg) {
   switch (code) {
     case EXT_ICON_POSITIONS:
       if (!settings_.global.enableDesktopIcons) MessageBeep(MB_OK);
-      else if (arg == 0) host_.LoadIconLayout();
-      else if (arg == 1) host_.SaveIconLayout();
+      else if (arg == 0 && icons_) icons_->LoadIconLayout();
+      else if (arg == 1 && icons_) icons_->SaveIconLayout();
       break;
     case EXT_POWER: OnPower(arg); break;
-    case EXT_WORKAREA_CHANGE: host_.ScheduleRecovery(PL_TIMER_WORKAREA_CHANGE); break;
-    case EXT_DISPLAY_CHANGE: host_.ScheduleRecovery(PL_TIMER_DISPLAY_CHANGE); break;
-    case EXT_HOTKEY: host_.OnHotKey(int(arg)); break;
+    case EXT_WORKAREA_CHANGE: recoveryRequested.Emit(PL_TIMER_WORKAREA_CHANGE); break;
+    case EXT_DISPLAY_CHANGE: recoveryRequested.Emit(PL_TIMER_DISPLAY_CHANGE); break;
+    case EXT_HOTKEY: hotKeys_.OnHotKey(int(arg)); break;
     case EXT_START_COMMAND: RunStartCommand(); break;
     case EXT_REROUTE_POPUP: ReroutePopup(reinterpret_cast<HWND>(arg)); break;
-    case EXT_SHUTDOWN: host_.Shutdown(false); break;
+    case EXT_SHUTDOWN: shutdownRequested.Emit(); break;
     case EXT_WINDOW_ACTIVATED:
-    case EXT_WINDOW_DEACTIVATED: host_.OnWindowActivation(code, reinterpret_cast<HWND>(arg)); break;
+    case EXT_WINDOW_DEACTIVATED: activation_.OnWindowActivation(code == EXT_WINDOW_DEACTIVATED, reinterpret_cast<HWND>(arg)); break;
     case EXT_TOOLBAR_CONTEXT:
-      if (!host_.InMenu()) {
+      if (!ui_.InMenu()) {
         pldLog(3, "CPLMain::OnExternalMessage: Received EXT_TOOLBAR_CONTEXT");
         ShowMenu(-1);
       }
       break;
     case EXT_ROLL_UP:
-      if (IsWindow(reinterpret_cast<HWND>(arg))) host_.RollUpWindow(reinterpret_cast<HWND>(arg));
+      if (IsWindow(reinterpret_cast<HWND>(arg))) rollRequested.Emit(reinterpret_cast<HWND>(arg), true);
       break;
     case EXT_ROLL_DOWN:
-      if (IsWindow(reinterpret_cast<HWND>(arg))) host_.RollDownWindow(reinterpret_cast<HWND>(arg));
+      if (IsWindow(reinterpret_cast<HWND>(arg))) rollRequested.Emit(reinterpret_cast<HWND>(arg), false);
       break;
     case EXT_DESKTOP_MENU:
-      if (!host_.InMenu() && ValidDesktop(int(arg))) ShowMenu(int(arg));
+      if (!ui_.InMenu() && ValidDesktop(int(arg))) ShowMenu(int(arg));
       break;
     case EXT_MOVE_ICON:
     case EXT_COPY_ICON:
@@ -111,9 +112,8 @@ void CExternalMessages::Dispatch(UINT code, LPARAM arg) {
 }
 
 void CExternalMessages::ShowMenu(int desktop) {
-  host_.SetInMenu(true);
-  host_.ShowControlMenu(desktop);
-  host_.SetInMenu(false);
+  CUiState::MenuScope menu(ui_);
+  menuRequested.Emit(desktop);
 }
 
 void CExternalMessages::OnPower(LPARAM event) {
@@ -123,7 +123,7 @@ void CExternalMessages::OnPower(LPARAM event) {
       if (suspended_) break;
       pldLog(3, "OnExternalMessage: Suspend mode");
       suspended_ = true;
-      host_.SaveIconLayout();
+      if (icons_) icons_->SaveIconLayout();
       break;
     case PBT_APMQUERYSUSPENDFAILED:
       pldLog(3, "OnExternalMessage: Suspend mode failed");
@@ -133,7 +133,7 @@ void CExternalMessages::OnPower(LPARAM event) {
     case PBT_APMRESUMESUSPEND:
     case PBT_APMRESUMEAUTOMATIC:
       suspended_ = false;
-      host_.ScheduleRecovery(PL_TIMER_RESUME);
+      recoveryRequested.Emit(PL_TIMER_RESUME);
       break;
     default: break;
   }
@@ -160,7 +160,7 @@ void CExternalMessages::RunStartCommand() {
   }
   int d = StartCommandDesktop(command.substr(0, comma), model_.Count());
   if (d < 0) {
-    host_.ShowMessage("Invalid Desktop Number in Start Command", "Plurana - Start", MB_OK | MB_ICONEXCLAMATION);
+    prompt_.Ask("Invalid Desktop Number in Start Command", "Plurana - Start", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   slots_.StartOnDesk(command.substr(comma + 1), "", d);
@@ -178,7 +178,7 @@ void CExternalMessages::ReroutePopup(HWND popup) {
   if (!model_.IsManagedWindow(popup, true) || CSwitcher::IsWindowDisabled(popup)) return;
   HWND parent = ParentOrOwner(popup);
   if (!parent || !IsWindow(parent) || IsWindowVisible(parent)) return;
-  const bool switching = plhSwitching() != FALSE;
+  const bool switching = ui_.Switching();
   bool hidden = false;
   for (int i = 0; i < model_.Count(); ++i) {
     if (i == current || !model_.IsWindowOnDesktop(parent, i)) continue;
@@ -189,9 +189,8 @@ void CExternalMessages::ReroutePopup(HWND popup) {
       if (switcher_.ActivateOnSwitch() && last && IsWindow(last)) SetForegroundWindow(last);
       hidden = true;
     }
-    auto& popups = model_.Slot(i).popups;
-    if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
-    host_.SetDesktopAttention(i, true);
+    model_.AddWaitingPopup(i, popup);
+    model_.SetAttention(i, true);
     pldLog(3, "CPLMain::ReroutePopup: Pop-up %X waits on desktop %d", unsigned(UINT_PTR(popup)), i);
   }
 }
@@ -200,7 +199,7 @@ void CExternalMessages::ReroutePopup(HWND popup) {
 
 bool CExternalMessages::CollectIconNames(std::vector<std::string>& names) {
   names.clear();
-  HWND main = host_.MainWindow();
+  HWND main = main_.hwnd();
   UINT_PTR count = reinterpret_cast<UINT_PTR>(GetPropA(main, PL_PROP_PLC_NUMBER_OF_ICONS));
   if (count == 0) {
     pldLog(1, "CPLMain::OnExternalMessage: No icons to get");
@@ -236,24 +235,28 @@ void CExternalMessages::OnIconCode(UINT code, LPARAM arg) {
   if (code == EXT_REMOVE_ICON) pldLog(3, "CPLMain::OnExternalMessage: Recevied EXT_REMOVE_ICON");
   std::vector<std::string> names;
   if (!CollectIconNames(names)) return;
+  if (!icons_) {
+    pldLog(3, "CPLMain::OnExternalMessage: No desktop icon layouts for code %u", code);
+    return;
+  }
   const int target = int(arg);
   switch (code) {
     case EXT_MOVE_ICON:
       if (!ValidDesktop(target)) return;
       for (const auto& name : names) {
         pldLog(3, "CPLMain::OnExternalMessage: Calling MoveCopyIconToDesktop(TRUE, %s, %d, ...)", name.c_str(), target);
-        host_.MoveCopyIconToDesktop(true, name, target, host_.IsGlobalIcon(name) ? PL_GLOBAL_DESKTOP : model_.Current());
+        icons_->MoveCopyIconToDesktop(true, name, target, icons_->IsGlobalIcon(name) ? PL_GLOBAL_DESKTOP : model_.Current());
       }
       break;
     case EXT_COPY_ICON:
       if (!ValidDesktop(target) && target != PL_GLOBAL_DESKTOP) return;
       for (const auto& name : names) {
         pldLog(3, "CPLMain::OnExternalMessage: Calling MoveCopyIconToDesktop(FALSE, %s, %d, ...)", name.c_str(), target);
-        host_.MoveCopyIconToDesktop(false, name, target, model_.Current());
+        icons_->MoveCopyIconToDesktop(false, name, target, model_.Current());
       }
       break;
-    case EXT_POSITION_ICON: host_.PositionIconOnAllDesktops(names); break;
-    case EXT_REMOVE_ICON: host_.RemoveIconsFromCurrentDesktop(names); break;
+    case EXT_POSITION_ICON: icons_->PositionIconOnAllDesktops(names); break;
+    case EXT_REMOVE_ICON: icons_->RemoveIconsFromCurrentDesktop(names); break;
   }
 }
 
@@ -270,7 +273,7 @@ LRESULT CExternalMessages::OnExtMoveWindowToDesktop(HWND w, int d) {
       pldLog(4, "Leaving CPLMain::OnExtMoveWindowToDesktop (Invalid window or desktop)");
       return;
     }
-    if (!host_.VerifyDesktopPassword(d)) return;
+    if (!passwords_.VerifyDesktopPassword(d)) return;
     const int current = model_.Current();
     int source = d == current ? PL_GLOBAL_DESKTOP : current;
     if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Move, w, d, source)) return;
@@ -287,7 +290,7 @@ LRESULT CExternalMessages::OnExtCopyWindowToDesktop(HWND w, int d) {
       pldLog(4, "Leaving CPLMain::OnExtCopyWindowToDesktop (Invalid window or desktop)");
       return;
     }
-    if (!host_.VerifyDesktopPassword(d)) return;
+    if (!passwords_.VerifyDesktopPassword(d)) return;
     if (moveCopy_.MoveCopyWindowToDesktop(Transfer::Copy, w, d, model_.Current())) model_.SetLastActiveWindow(d, w);
   });
   return 0;

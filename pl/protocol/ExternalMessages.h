@@ -8,17 +8,55 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "ActivationTracker.h"
 #include "AutoStartupSlots.h"
 #include "DeskModel.h"
-#include "EngineHost.h"
+#include "HotKeyManager.h"
+#include "IconRequests.h"
 #include "MoveCopy.h"
+#include "PasswordCheck.h"
 #include "Settings.h"
+#include "Signal.h"
 #include "Switcher.h"
+#include "UiState.h"
+#include "UserPrompt.h"
+
+class CWindow;
+
+// The components the protocol drives.
+struct ProtocolParts {
+  CDeskModel& model;
+  Settings& settings;
+  CSwitcher& switcher;
+  CMoveCopy& moveCopy;
+  CAutoStartupSlots& slots;
+  CHotKeyManager& hotKeys;
+  CActivationTracker& activation;
+};
+
+// The services it uses.
+struct ProtocolServices {
+  const CWindow& main;  // the message-handler window, which carries the icon-name properties
+  CUiState& ui;
+  IUserPrompt& prompt;
+  IPasswordCheck& passwords;
+};
 
 class CExternalMessages {
  public:
-  CExternalMessages(CDeskModel& model, Settings& settings, CSwitcher& switcher, CMoveCopy& moveCopy,
-                    CAutoStartupSlots& slots, IEngineHost& host);
+  CExternalMessages(const ProtocolParts& parts, const ProtocolServices& services);
+
+  void SetIconRequests(IIconRequests* icons) { icons_ = icons; }
+
+  // EXT_SHUTDOWN: the program is asked to end (its windows stay where they are).
+  CSignal<> shutdownRequested;
+  // EXT_DESKTOP_MENU / EXT_TOOLBAR_CONTEXT: the control menu for a desktop, or -1 for none; the
+  // in-menu state is set around the emission.
+  CSignal<int> menuRequested;
+  // EXT_ROLL_UP / EXT_ROLL_DOWN for a live window.
+  CSignal<HWND, bool /*up*/> rollRequested;
+  // A display, work-area or power change asks for the one-shot recovery timer of TimerIds.h.
+  CSignal<UINT_PTR> recoveryRequested;
 
   // WM_USER + 2001; always 0.
   LRESULT OnExternalMessage(UINT code, LPARAM arg);
@@ -46,6 +84,12 @@ class CExternalMessages {
   CSwitcher& switcher_;
   CMoveCopy& moveCopy_;
   CAutoStartupSlots& slots_;
-  IEngineHost& host_;
+  CHotKeyManager& hotKeys_;
+  CActivationTracker& activation_;
+  const CWindow& main_;
+  CUiState& ui_;
+  IUserPrompt& prompt_;
+  IPasswordCheck& passwords_;
+  IIconRequests* icons_ = nullptr;
   bool suspended_ = false;
 };

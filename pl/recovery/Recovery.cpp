@@ -2,6 +2,7 @@
 #include "PLWindowFailure.h"
 #include "Reg.h"
 #include "SehGuard.h"
+#include "framework/Window.h"
 #include "plDebug.h"
 #include "plWire.h"
 
@@ -10,8 +11,9 @@ constexpr DWORD kMaxRecords = 4096;  // a damaged count must not make the start 
 constexpr DWORD kPollMs = 100;
 }  // namespace
 
-CRecovery::CRecovery(CDeskModel& model, Settings& settings, IEngineHost& host, HICON icon)
-    : model_(model), settings_(settings), host_(host), icon_(icon) {}
+CRecovery::CRecovery(CDeskModel& model, Settings& settings, const CWindow& main, IUserPrompt& prompt,
+                     IPasswordCheck& passwords, HICON icon)
+    : model_(model), settings_(settings), main_(main), prompt_(prompt), passwords_(passwords), icon_(icon) {}
 
 // ---- Recovery at start-up -----------------------------------------------------------------------
 
@@ -49,8 +51,8 @@ bool CRecovery::AskPassword(int slot) {
             "enter the\npassword for Desktop %d now to recover\nthese windows.\n",
             slot + 1, slot + 1, slot + 1);
   wsprintfA(caption, "Recoverable Windows on Desktop %d", slot + 1);
-  host_.ShowMessage(text, caption, MB_OK | MB_ICONEXCLAMATION);
-  return host_.VerifyDesktopPassword(slot);
+  prompt_.Ask(text, caption, MB_OK | MB_ICONEXCLAMATION);
+  return passwords_.VerifyDesktopPassword(slot);
 }
 
 // Returns false when the slot's password was refused (its record stays).
@@ -122,7 +124,7 @@ void CRecovery::TerminateOwner(HWND w) {
   HANDLE process = pid && pid != GetCurrentProcessId() ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr;
   bool ended = process && TerminateProcess(process, 0);
   if (process) CloseHandle(process);
-  if (!ended) host_.ShowMessage("Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
+  if (!ended) prompt_.Ask("Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
 }
 
 bool CRecovery::WaitForWindow(HWND w, DWORD limitMs, bool askUser) {
@@ -156,7 +158,7 @@ bool CRecovery::WaitForWindow(HWND w, DWORD limitMs, bool askUser) {
         return false;
       }
       CPLWindowFailure dialog(w, FailureMessage(w), icon_);
-      switch (dialog.Ask(host_.MainWindow())) {
+      switch (dialog.Ask(main_.hwnd())) {
         case CPLWindowFailure::Wait:
           waited = 0;
           continue;

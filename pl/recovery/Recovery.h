@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 #include "DeskModel.h"
-#include "EngineHost.h"
+#include "PasswordCheck.h"
 #include "Settings.h"
+#include "UserPrompt.h"
+
+class CWindow;
 
 class CRecovery {
  public:
-  CRecovery(CDeskModel& model, Settings& settings, IEngineHost& host, HICON icon);
+  // main: the owner of the questions; icon: the icon of the "not responding" dialog.
+  CRecovery(CDeskModel& model, Settings& settings, const CWindow& main, IUserPrompt& prompt,
+            IPasswordCheck& passwords, HICON icon);
 
   void Recovery();
   // After every window's properties were cleared: windows of a desktop whose password was refused
@@ -44,7 +49,9 @@ class CRecovery {
 
   CDeskModel& model_;
   Settings& settings_;
-  IEngineHost& host_;
+  const CWindow& main_;
+  IUserPrompt& prompt_;
+  IPasswordCheck& passwords_;
   HICON icon_;
   std::vector<Held> held_;
 };

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include "PasswordCheck.h"
 #include "Settings.h"
 
 // The key that drives the transform's table.
@@ -26,7 +27,7 @@ using PasswordBoxFn = std::function<int(const char* text, const char* caption, U
 // "Incorrect password" through `box` and leaves the dialog open with the text selected.
 bool AskPassword(HWND owner, const std::string& title, const std::string& expected, const PasswordBoxFn& box);
 
-class CPLDeskPassword {
+class CPLDeskPassword : public IPasswordCheck {
  public:
   CPLDeskPassword(Settings& settings, PasswordBoxFn box) : settings_(settings), box_(std::move(box)) {}
 
@@ -37,6 +38,9 @@ class CPLDeskPassword {
   // True when desktop d has no password or the user typed it; false when the user cancelled.
   // Slots without a password of their own (global, start-up) always pass.
   bool VerifyDesktopPassword(int d, HWND owner);
+  // The dialog owned by the window given to SetOwner.
+  bool VerifyDesktopPassword(int d) override { return VerifyDesktopPassword(d, owner_); }
+  void SetOwner(HWND owner) { owner_ = owner; }
   void SetDesktopPassword(int d, const std::string& storedForm);
   void SetPasswordOnLeave(int d, bool flag);
 
@@ -46,4 +50,5 @@ class CPLDeskPassword {
   Settings& settings_;
   PasswordBoxFn box_;
   HWND main_ = nullptr;
+  HWND owner_ = nullptr;
 };

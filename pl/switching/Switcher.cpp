@@ -4,6 +4,7 @@
 #include "MoveCopy.h"
 #include "Reg.h"
 #include "TcxMsgBox.h"
+#include "framework/Window.h"
 #include "SehGuard.h"
 #include "plDebug.h"
 #include "plHooks.h"
@@ -78,8 +79,10 @@ void RestoreZOrder(const std::vector<HWND>& order) {
 
 }  // namespace
 
-CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host)
-    : model_(model), settings_(settings), host_(host) {}
+CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, const CWindow& main, CUiState& ui, IUserPrompt& prompt,
+                     IPasswordCheck& passwords, HICON appIcon)
+    : model_(model), settings_(settings), main_(main), ui_(ui), prompt_(prompt), passwords_(passwords),
+      appIcon_(appIcon) {}
 
 bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char* question, const char* caption,
                               const std::function<bool(bool resend)>& iterate) {
@@ -90,7 +93,7 @@ bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char*
     if (iterate(resend)) return true;
     if (GetTickCount() - clock > limitMs) {
       if (failureLog) pldLog(1, "%s", failureLog);
-      if (host_.AskYesNo(progress_->Window(), question, caption) != IDYES) return false;
+      if (prompt_.Ask(question, caption, MB_YESNO | MB_ICONEXCLAMATION, progress_->Window()) != IDYES) return false;
       clock = GetTickCount();
     }
     Sleep(kCheckMs);
@@ -158,8 +161,8 @@ bool CSwitcher::IsWindowDisabled(HWND w) { return (GetWindowLongA(w, GWL_STYLE) 
 
 bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   pldLog(4, "Entered CPLMain::SwitchToDesktop(%d)", target);
-  host_.FinishAutoStartup();
-  if (plhSwitching()) {
+  switchRequested.Emit();
+  if (ui_.Switching()) {
     pldLog(4, "Leaving CPLMain::SwitchToDesktop=%d", 0);
     return false;
   }
@@ -203,7 +206,7 @@ void CSwitcher::ShowBrowserWarnings() {
   ie.ReadDword("AllowWindowReuse", reuse);
   if (reuse != 0 &&
       ShowSilenceableWarning(
-          host_.MainWindow(), host_.AppIcon(), "ShowIEReuseWarning", "Plurana - Internet Explorer Window Reuse",
+          main_.hwnd(), appIcon_, "ShowIEReuseWarning", "Plurana - Internet Explorer Window Reuse",
           IDI_EXCLAMATION,
           "Plurana has detected that Internet Explorers \"Reuse Windows for Launching Shortcuts\"\noption is "
           "enabled. This option can cause Internet Explorer windows to dissappear when\nused with Plurana. It is "
@@ -217,7 +220,7 @@ void CSwitcher::ShowBrowserWarnings() {
   explorer.ReadDword("SeparateProcess", separate);
   if (separate == 0 &&
       ShowSilenceableWarning(
-          host_.MainWindow(), host_.AppIcon(), "ShowExplorerSeparateProcessWarning",
+          main_.hwnd(), appIcon_, "ShowExplorerSeparateProcessWarning",
           "Plurana - Explorer Launch in Separate Process", IDI_EXCLAMATION,
           "Plurana has detected that Explorers \"Launch folder windows in a separate process\"\noption is "
           "disabled. Enabling this option eliminates problems with Explorer windows\ndisappearing when using "
@@ -229,15 +232,15 @@ void CSwitcher::ShowBrowserWarnings() {
 
 bool CSwitcher::SwitchToDesktopA(int target, bool checkPasswords, bool force) {
   int current = model_.Current();
-  if (checkPasswords && settings_.desktops[current].passwordOnLeave && !host_.VerifyDesktopPassword(current))
+  if (checkPasswords && settings_.desktops[current].passwordOnLeave && !passwords_.VerifyDesktopPassword(current))
     return false;
   if (target == current) return false;
   target_ = target;
   source_ = current;
-  if (checkPasswords && !settings_.desktops[target].password.empty() && !host_.VerifyDesktopPassword(target))
+  if (checkPasswords && !settings_.desktops[target].password.empty() && !passwords_.VerifyDesktopPassword(target))
     return false;
   progress_->SetRow(ROW_HIDE_DESKTOP, RowState::InProgress);
-  if (HWND band = HWND(GetPropA(host_.MainWindow(), PL_PROP_DESKBAND_WINDOW)))
+  if (HWND band = HWND(GetPropA(main_.hwnd(), PL_PROP_DESKBAND_WINDOW)))
     SendMessageTimeoutA(band, PL_WM_DESKBAND_SNAPSHOT, WPARAM(current), 0, SMTO_ABORTIFHUNG, 2000, nullptr);
   HideDesktop(current, target, force);
   return true;
@@ -359,17 +362,17 @@ void CSwitcher::SwitchToDesktopB(int target) {
     progress_->SetRow(ROW_SET_WALLPAPER, applied ? RowState::Complete : RowState::Failed);
   }
   if (StyleOf(target) != StyleOf(old)) ShowHideSystemWindows(StyleOf(target));
-  host_.OnDesktopSwitch(old, target);
+  desktopSwitched.Emit(old, target);
   model_.SetCurrent(target);
   plhSetCurrentDesktop(target);
-  SetPropA(host_.MainWindow(), PL_PROP_CURRENT_DESKTOP, reinterpret_cast<HANDLE>(UINT_PTR(target)));
+  SetPropA(main_.hwnd(), PL_PROP_CURRENT_DESKTOP, reinterpret_cast<HANDLE>(UINT_PTR(target)));
   if (ScreenSettingsInUse()) {
     progress_->SetRow(ROW_SET_RESOLUTION, RowState::InProgress);
     bool applied = screenMode_->SetSaveScreenSettings(target, old, true);
     progress_->SetRow(ROW_SET_RESOLUTION, applied ? RowState::Complete : RowState::Failed);
   }
   ShowDesktop(target);
-  if (HWND band = HWND(GetPropA(host_.MainWindow(), PL_PROP_DESKBAND_WINDOW)))
+  if (HWND band = HWND(GetPropA(main_.hwnd(), PL_PROP_DESKBAND_WINDOW)))
     PostMessageA(band, PL_WM_DESKBAND_SNAPSHOT, WPARAM(model_.Current()), 0);
 }
 
@@ -379,7 +382,7 @@ bool CSwitcher::ShowDesktop(int entering) {
     bool failed = false;
     RunScripts(entering, Entering);
     bool iconsLoading = false;
-    if (!host_.ShuttingDown()) {
+    if (!ui_.ShuttingDown()) {
       if (toolBar_) toolBar_->RecreateToolBar(entering);
       if (settings_.global.enableDesktopIcons) {
         progress_->SetRow(ROW_RESTORE_ICONS, RowState::InProgress);
@@ -551,7 +554,7 @@ bool CSwitcher::ShowDesktop(int entering) {
     }
     pldLog(5, "CPLMain::ShowDesktop: Completed showing windows and popups");
 
-    if (!host_.ShuttingDown() && !disabled.empty()) {
+    if (!ui_.ShuttingDown() && !disabled.empty()) {
       pldLog(5, "CPLMain::ShowDesktop: Collating windows");
       for (HWND w : disabled) {
         if (ColateChildren(w, entering))

@@ -9,28 +9,16 @@
 #include <string>
 #include <vector>
 #include "DeskModel.h"
+#include "PasswordCheck.h"
 #include "Settings.h"
+#include "Signal.h"
+#include "SwitchRequests.h"
 #include "SwitchSteps.h"
+#include "UiState.h"
+#include "UserPrompt.h"
 
 class CMoveCopy;
-
-// What a switch needs from the rest of the program.
-class ISwitchHost {
- public:
-  virtual int AskYesNo(HWND owner, const char* text, const char* caption) = 0;  // IDYES or IDNO
-  virtual bool VerifyDesktopPassword(int d) = 0;
-  virtual HWND ShellWindow() const = 0;
-  virtual HWND DesktopWindow() const = 0;
-  virtual bool ShuttingDown() const = 0;
-  virtual HWND MainWindow() const = 0;
-  virtual HICON AppIcon() const = 0;
-  virtual void FinishAutoStartup() {}  // ends the pending slots of started programs
-  // Before the entering desktop's windows are shown (the tray icons follow the switch).
-  virtual void OnDesktopSwitch(int from, int to) = 0;
-
- protected:
-  ~ISwitchHost() = default;
-};
+class CWindow;
 
 // Rows of the switch-progress dialog.
 enum ProgressRow : int {
@@ -47,24 +35,32 @@ enum ProgressRow : int {
 };
 enum class RowState { Pending = 0, InProgress = 1, Complete = 2, Failed = 3 };
 
-// The switch-progress display; the default does nothing.
+// The switch-progress display. Implemented by CPLProgress; without one the switcher reports to
+// a display that shows nothing.
 class IProgress {
  public:
   virtual ~IProgress() = default;
   // screenSettings: the switch saves and applies screen modes (rows "Save/Set Resolution").
-  virtual void Open(int /*from*/, int /*to*/, bool /*screenSettings*/) {}
-  virtual void SetRow(int /*row*/, RowState /*state*/) {}
-  virtual void SetLabel(int /*row*/, const std::string& /*label*/) {}
-  virtual void AddWindowRow(int /*row*/, HWND /*w*/, const std::string& /*label*/) {}
-  virtual void SetRange(int /*count*/) {}
-  virtual void Step() {}
-  virtual void StartCloseTimer() {}
-  virtual HWND Window() const { return nullptr; }
+  virtual void Open(int from, int to, bool screenSettings) = 0;
+  virtual void SetRow(int row, RowState state) = 0;
+  virtual void SetLabel(int row, const std::string& label) = 0;
+  virtual void AddWindowRow(int row, HWND w, const std::string& label) = 0;
+  virtual void SetRange(int count) = 0;
+  virtual void Step() = 0;
+  virtual void StartCloseTimer() = 0;
+  virtual HWND Window() const = 0;
 };
 
-class CSwitcher {
+class CSwitcher : public ISwitchRequests {
  public:
-  CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host);
+  // main: the message-handler window; appIcon: the icon of the warning boxes.
+  CSwitcher(CDeskModel& model, Settings& settings, const CWindow& main, CUiState& ui, IUserPrompt& prompt,
+            IPasswordCheck& passwords, HICON appIcon);
+
+  // Before anything else of a switch request (the pending slots of started programs end here).
+  CSignal<> switchRequested;
+  // (from, to) just before the entering desktop becomes current and its windows are shown.
+  CSignal<int, int> desktopSwitched;
 
   void SetProgress(IProgress* progress) { progress_ = progress ? progress : &nullProgress_; }
   // The steps other subsystems own; null: the step is skipped.
@@ -77,7 +73,7 @@ class CSwitcher {
   void SetPlatform(int platform) { platform_ = platform; }
   void SetMoveCopy(CMoveCopy* moveCopy) { moveCopy_ = moveCopy; }
 
-  bool SwitchToDesktop(int target, bool checkPasswords);
+  bool SwitchToDesktop(int target, bool checkPasswords) override;
   bool SwitchToDesktopA(int target, bool checkPasswords, bool force);
   void SwitchToDesktopB(int target);
   bool HideDesktop(int leaving, int target, bool force);
@@ -114,8 +110,21 @@ class CSwitcher {
 
   CDeskModel& model_;
   Settings& settings_;
-  ISwitchHost& host_;
-  IProgress nullProgress_;
+  const CWindow& main_;
+  CUiState& ui_;
+  IUserPrompt& prompt_;
+  IPasswordCheck& passwords_;
+  HICON appIcon_;
+  class CNoProgress : public IProgress {
+    void Open(int, int, bool) override {}
+    void SetRow(int, RowState) override {}
+    void SetLabel(int, const std::string&) override {}
+    void AddWindowRow(int, HWND, const std::string&) override {}
+    void SetRange(int) override {}
+    void Step() override {}
+    void StartCloseTimer() override {}
+    HWND Window() const override { return nullptr; }
+  } nullProgress_;
   IProgress* progress_ = &nullProgress_;
   IIconLayoutSteps* iconLayout_ = nullptr;
   IScreenModeSteps* screenMode_ = nullptr;

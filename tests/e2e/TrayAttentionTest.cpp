@@ -2,7 +2,6 @@
 // rerouting does: the tray component runs in this process with a window of its own, and its
 // icons are read from Wine's notification area.
 #include <gtest/gtest.h>
-#include "ControlHost.h"
 #include "DesktopIcons.h"
 #include "Tray.h"
 #include "TrayReader.h"
@@ -14,24 +13,12 @@ namespace {
 constexpr int kDesk = 100, kAttention = 263;
 
 // The message-handler window's part for the tray: its timer and mouse messages.
-class TestHost : public CWindow, public IControlHost {
+class TestHost : public CWindow, public ISwitchRequests {
  public:
   CTray* tray = nullptr;
   int switches = 0;
 
-  HWND MainWindow() const override { return hwnd(); }
-  int Platform() const override { return 5; }
-  bool InMenu() const override { return false; }
-  void SetInMenu(bool) override {}
   bool SwitchToDesktop(int, bool) override { return ++switches, true; }
-  void ShowArrange() override {}
-  void ShowOptions(int) override {}
-  void ShowPagerInfo() override {}
-  void ShowHelp() override {}
-  bool ToolBarVisible() const override { return false; }
-  bool ToolBarVertical() const override { return false; }
-  void RebuildToolBar() override {}
-  void OnToolBarCommand(UINT) override {}
 
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override {
@@ -49,9 +36,12 @@ class TrayAttention : public testing::Test {
     CWindow::RegisterClass("PLTestTrayHost");
     ASSERT_TRUE(host_.Create("PLTestTrayHost", "tray host", WS_POPUP));
     model_.SetCount(5);
+    CDeskModel::Environment env;
+    env.platform = 5;
+    model_.SetEnvironment(env);
     icons_.Build(GetModuleHandleA(nullptr));
     host_.tray = &tray_;
-    model_.SetAttentionObserver([this](int d, bool on) { tray_.SetDesktopAttention(d, on); });
+    model_.attentionChanged.Subscribe([this](int d, bool on) { tray_.OnAttentionChanged(d, on); });
   }
   void TearDown() override {
     tray_.RemoveTrayIcons();
@@ -62,7 +52,7 @@ class TrayAttention : public testing::Test {
   // A hidden pop-up waiting on desktop d (as the rerouting leaves it).
   HWND WaitingPopup(int d) {
     HWND w = CreateWindowA("STATIC", "pop-up", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    model_.Slot(d).popups.push_back(w);
+    model_.AddWaitingPopup(d, w);
     popups_.push_back(w);
     return w;
   }
@@ -101,7 +91,9 @@ class TrayAttention : public testing::Test {
   CDeskModel model_;
   CDesktopIcons icons_{settings_, model_};
   TestHost host_;
-  CTray tray_{settings_, model_, icons_, host_};
+  CUiState ui_;
+  CSignal<> settingsApplied_;
+  CTray tray_{settings_, model_, icons_, host_, ui_, host_, settingsApplied_};
   std::vector<HWND> popups_;
 };
 
