@@ -1,6 +1,7 @@
 #include "TcxMsgBox.h"
 #include "Reg.h"
 #include "SehGuard.h"
+#include "framework/Handles.h"
 #include "plWire.h"
 #include <richedit.h>
 #include <algorithm>
@@ -53,30 +54,27 @@ SIZE IconBitmapSize(HICON icon) {
   SIZE size{0, 0};
   ICONINFO info{};
   if (!GetIconInfo(icon, &info)) return size;
+  UniqueGdi color(info.hbmColor), mask(info.hbmMask);  // GetIconInfo's copies are the caller's
   BITMAP bm{};
   if (GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm)) {
     size.cx = bm.bmWidth;
     // A monochrome icon keeps its AND and XOR masks one above the other.
     size.cy = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
   }
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
   return size;
 }
 
 // The largest extent of the texts in the window's font.
 SIZE LargestExtent(HWND hwnd, const std::vector<const std::string*>& texts) {
   SIZE largest{0, 0};
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+  CWindowDC dc(hwnd);
+  CSelectObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
   for (const std::string* text : texts) {
     SIZE s{0, 0};
-    GetTextExtentPoint32A(dc, text->c_str(), int(text->size()), &s);
+    GetTextExtentPoint32A(dc.get(), text->c_str(), int(text->size()), &s);
     largest.cx = std::max(largest.cx, s.cx);
     largest.cy = std::max(largest.cy, s.cy);
   }
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
   return largest;
 }
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and running Plurana needs on Debian 12 (run as root; idempotent).
+# Installs what building and running Plurana needs on Debian 12: the MinGW-w64 i686 compilers,
+# Wine (with i386 enabled), Xvfb, CMake, xdotool, GoogleTest's sources and NSIS. Needs root only
+# when something is missing (it says what first); idempotent.
 set -euo pipefail
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686 mingw-w64-tools)
@@ -11,7 +13,11 @@ command -v xdotool >/dev/null || need+=(xdotool)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v makensis >/dev/null || need+=(nsis)
 if [ ${#need[@]} -gt 0 ]; then
-  echo "setup: installing ${need[*]}"
+  echo "setup: installing with apt-get (needs root): ${need[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: not root; run scripts/setup.sh as root once, or install those packages yourself" >&2
+    exit 1
+  fi
   export DEBIAN_FRONTEND=noninteractive
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   apt-get update -qq

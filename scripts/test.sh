@@ -6,6 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 . "$root/scripts/wine-env.sh"
 trap pl_wine_down EXIT
-pl_prepare wine-test
+pl_prepare wine-test own
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 300 "$@"

@@ -14,9 +14,11 @@ pl_wine_env() {
   mkdir -p "$HOME"
 }
 
+# pl_display_up [own]: with "own" (the tests and benchmarks, which inject input and read screen
+# pixels) an Xvfb of its own is started even when DISPLAY is set, unless PL_USE_DISPLAY=1.
 pl_display_up() {
   PL_XVFB_PID=
-  if [ -n "${DISPLAY:-}" ]; then return 0; fi
+  if [ -n "${DISPLAY:-}" ] && { [ "${1:-}" != own ] || [ "${PL_USE_DISPLAY:-0}" = 1 ]; }; then return 0; fi
   # Xvfb picks a free display number itself (-displayfd), so that runs started side by side
   # never share a display (the tests inject input and read screen pixels).
   local fifo
@@ -32,22 +34,29 @@ pl_display_up() {
   echo "wine-env: no display was set; started Xvfb on $DISPLAY"
 }
 
+# The prefix counts as made only once its virtual-desktop setting is written (the marker file
+# comes last): a creation that was interrupted is done again.
 pl_prefix_up() {
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  local marker="$WINEPREFIX/.plurana-prefix-complete"
+  if [ ! -f "$marker" ]; then
     echo "wine-env: creating the Wine prefix $WINEPREFIX (about 20 s)"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
     # Run every program inside Wine's virtual desktop.
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1 ||
+      { echo "wine-env: could not set the virtual desktop of $WINEPREFIX" >&2; return 1; }
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
+    touch "$marker"
   fi
 }
 
+# pl_wine_up BUILD_DIR [PREFIX_NAME [own]]: "own" asks for a display of its own (see pl_display_up).
+# wineserver -k below acts on this WINEPREFIX only: runs of other build trees keep theirs.
 pl_wine_up() {
   pl_wine_env "$1" "${2:-}"
-  pl_display_up
+  pl_display_up "${3:-}"
   pl_prefix_up
   # A server left over from an earlier run may belong to another display: start afresh.
   wineserver -k 2>/dev/null || true
@@ -65,7 +74,7 @@ pl_prepare() {
   scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   "$scripts/setup.sh"
   "$scripts/build.sh"
-  pl_wine_up "$BUILD_DIR" "${1:-}"
+  pl_wine_up "$BUILD_DIR" "${1:-}" "${2:-}"
 }
 
 pl_wine_down() {

@@ -1,6 +1,8 @@
-// Move-only RAII owners for kernel handles, registry keys, GDI objects, icons, hooks and COM pointers.
+// Move-only RAII owners for kernel handles, registry keys, GDI objects, icons, menus, image lists,
+// device contexts, hooks and COM pointers.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <utility>
 
@@ -62,16 +64,60 @@ using UniqueIcon = UniqueOwner<HICON, NullTraits<HICON, DestroyIcon>>;
 using UniqueHook = UniqueOwner<HHOOK, NullTraits<HHOOK, UnhookWindowsHookEx>>;
 using UniqueModule = UniqueOwner<HMODULE, NullTraits<HMODULE, FreeLibrary>>;
 using UniqueMenu = UniqueOwner<HMENU, NullTraits<HMENU, DestroyMenu>>;
+using UniqueImageList = UniqueOwner<HIMAGELIST, NullTraits<HIMAGELIST, ImageList_Destroy>>;
+using UniqueDC = UniqueOwner<HDC, NullTraits<HDC, DeleteDC>>;  // CreateCompatibleDC / CreateDC
 
-// Minimal COM pointer.
+// A window's device context (GetDC), released with the scope.
+class CWindowDC {
+ public:
+  explicit CWindowDC(HWND w) : window_(w), dc_(GetDC(w)) {}
+  ~CWindowDC() { if (dc_) ReleaseDC(window_, dc_); }
+  CWindowDC(const CWindowDC&) = delete;
+  CWindowDC& operator=(const CWindowDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// An object selected into a DC for the scope; the previous one is selected back.
+class CSelectObject {
+ public:
+  CSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
+  ~CSelectObject() { if (old_) SelectObject(dc_, old_); }
+  CSelectObject(const CSelectObject&) = delete;
+  CSelectObject& operator=(const CSelectObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// COM pointer owning one reference.
 template <class I>
 class ComPtr {
  public:
   ComPtr() = default;
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
-  ComPtr(ComPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  ComPtr(ComPtr&& o) noexcept : p_(o.Detach()) {}
+  ComPtr& operator=(ComPtr&& o) noexcept {
+    if (this != &o) Attach(o.Detach());
+    return *this;
+  }
   ~ComPtr() { reset(); }
+  // Takes over a reference the caller owns (the old one is released).
+  void Attach(I* p) {
+    reset();
+    p_ = p;
+  }
+  // Gives up the reference without releasing it.
+  [[nodiscard]] I* Detach() {
+    I* p = p_;
+    p_ = nullptr;
+    return p;
+  }
   I* get() const { return p_; }
   I* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }

@@ -1,5 +1,64 @@
 #include "Window.h"
+#include <algorithm>
+#include <exception>
+#include <vector>
+#include "Worker.h"
 #include "../SehGuard.h"
+#include "../plDebug.h"
+
+namespace {
+
+// PostToUi's work waits here, per window; the posted message only says "look". The message
+// carries no pointer, so a stray one from another process runs nothing.
+constexpr UINT kRunOnUiMessage = WM_APP + 0x3F00;
+struct PendingWork {
+  HWND window;
+  std::function<void()> work;
+};
+CLock& PendingLock() {
+  static CLock lock;
+  return lock;
+}
+std::vector<PendingWork>& Pending() {
+  static std::vector<PendingWork> pending;
+  return pending;
+}
+
+// Takes the work waiting for `window`.
+std::vector<std::function<void()>> TakePending(HWND window) {
+  std::vector<std::function<void()>> taken;
+  CLockGuard guard(PendingLock());
+  auto& pending = Pending();
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->window == window) {
+      taken.push_back(std::move(it->work));
+      it = pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+// The thread's modeless dialogs, for IsDialogMessage.
+thread_local std::vector<HWND> modelessDialogs;
+
+// Calls handler() with faults and C++ exceptions caught and logged; `failed` on either.
+template <class R, class F>
+R Guarded(const char* kind, UINT msg, R failed, F&& handler) {
+  return PL_GUARD(failed, [&]() -> R {
+    try {
+      return handler();
+    } catch (const std::exception& e) {
+      pldLog(1, "%s: exception in the handler of message 0x%04X: %s", kind, msg, e.what());
+    } catch (...) {
+      pldLog(1, "%s: unknown exception in the handler of message 0x%04X", kind, msg);
+    }
+    return failed;
+  });
+}
+
+}  // namespace
 
 HINSTANCE CWindow::ModuleInstance() {
   HMODULE module = nullptr;
@@ -8,9 +67,15 @@ HINSTANCE CWindow::ModuleInstance() {
   return module;
 }
 
-CWindow::~CWindow() { Destroy(); }
+CWindow::~CWindow() {
+  if (hwnd_ && IsWindow(hwnd_)) {
+    // The derived part is gone: the window's last messages must not reach it.
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
 
-bool CWindow::RegisterClass(const char* className, UINT style, HICON icon) {
+bool CWindow::RegisterWindowClass(const char* className, UINT style, HICON icon) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
   HINSTANCE inst = ModuleInstance();
@@ -35,6 +100,18 @@ void CWindow::Destroy() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
 }
 
+bool CWindow::PostToUi(std::function<void()> work) const {
+  HWND window = hwnd_;
+  if (!window || !work) return false;
+  {
+    CLockGuard guard(PendingLock());
+    Pending().push_back({window, std::move(work)});
+  }
+  if (PostMessageA(window, kRunOnUiMessage, 0, 0)) return true;
+  TakePending(window);  // a failed post leaves nothing behind (earlier work has its own message)
+  return false;
+}
+
 LRESULT CWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
 
 LRESULT CALLBACK CWindow::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -49,15 +126,14 @@ LRESULT CALLBACK CWindow::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   } else {
     self = reinterpret_cast<CWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   }
+  if (msg == kRunOnUiMessage && self) {
+    for (auto& work : TakePending(hwnd)) Guarded("CWindow", msg, 0, [&] { work(); return 0; });
+    return 0;
+  }
   if (!self) return DefWindowProcA(hwnd, msg, wp, lp);  // WM_GETMINMAXINFO comes before WM_NCCREATE
-  LRESULT result = PL_GUARD(LRESULT(0), [&]() -> LRESULT {
-    try {
-      return self->OnMessage(msg, wp, lp);
-    } catch (...) {
-      return 0;
-    }
-  });
+  LRESULT result = Guarded("CWindow", msg, LRESULT(0), [&] { return self->OnMessage(msg, wp, lp); });
   if (msg == WM_NCDESTROY) {
+    TakePending(hwnd);  // dropped: the window is gone
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
     self->OnFinalMessage();
@@ -65,8 +141,21 @@ LRESULT CALLBACK CWindow::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   return result;
 }
 
+int RunMessageLoop() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (CDialog::IsModelessDialogMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return int(msg.wParam);
+}
+
 CDialog::~CDialog() {
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (hwnd_ && IsWindow(hwnd_)) {
+    SetWindowLongPtrA(hwnd_, DWLP_USER, 0);
+    DestroyWindow(hwnd_);
+  }
 }
 
 INT_PTR CDialog::DoModal(HWND parent, UINT resourceId, HINSTANCE inst) {
@@ -80,8 +169,17 @@ INT_PTR CDialog::DoModalIndirect(HWND parent, const DLGTEMPLATE* tmpl, HINSTANCE
 }
 
 HWND CDialog::CreateModeless(HWND parent, UINT resourceId, HINSTANCE inst) {
-  return CreateDialogParamA(inst ? inst : CWindow::ModuleInstance(), MAKEINTRESOURCEA(resourceId), parent,
-                            &CDialog::StaticProc, reinterpret_cast<LPARAM>(this));
+  HWND w = CreateDialogParamA(inst ? inst : CWindow::ModuleInstance(), MAKEINTRESOURCEA(resourceId), parent,
+                              &CDialog::StaticProc, reinterpret_cast<LPARAM>(this));
+  if (w) modelessDialogs.push_back(w);
+  return w;
+}
+
+bool CDialog::IsModelessDialogMessage(MSG* msg) {
+  if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
+  for (HWND dialog : modelessDialogs)
+    if (IsWindow(dialog) && IsDialogMessageA(dialog, msg)) return true;
+  return false;
 }
 
 BOOL CDialog::OnCommand(WORD id, WORD, HWND) {
@@ -100,28 +198,48 @@ INT_PTR CDialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-INT_PTR CALLBACK CDialog::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  CDialog* self = nullptr;
-  if (msg == WM_INITDIALOG) {
-    self = reinterpret_cast<CDialog*>(lp);
-    if (self) {
-      self->hwnd_ = hwnd;
-      SetWindowLongPtrA(hwnd, DWLP_USER, lp);
-    }
-  } else {
+INT_PTR CDialog::Dispatch(CDialog* self, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG && self) {
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+  } else if (!self) {
     self = reinterpret_cast<CDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   }
   if (!self) return FALSE;
-  INT_PTR result = PL_GUARD(INT_PTR(FALSE), [&]() -> INT_PTR {
-    try {
-      return self->OnMessage(msg, wp, lp);
-    } catch (...) {
-      return FALSE;
-    }
-  });
+  INT_PTR result = Guarded("CDialog", msg, INT_PTR(FALSE), [&] { return self->OnMessage(msg, wp, lp); });
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, DWLP_USER, 0);
     self->hwnd_ = nullptr;
+    modelessDialogs.erase(std::remove(modelessDialogs.begin(), modelessDialogs.end(), hwnd), modelessDialogs.end());
   }
   return result;
+}
+
+INT_PTR CALLBACK CDialog::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Dispatch(msg == WM_INITDIALOG ? reinterpret_cast<CDialog*>(lp) : nullptr, hwnd, msg, wp, lp);
+}
+
+PROPSHEETPAGEA CPropertyPage::Page(UINT resourceId, HINSTANCE inst) {
+  PROPSHEETPAGEA page{};
+  page.dwSize = sizeof(page);
+  page.hInstance = inst ? inst : CWindow::ModuleInstance();
+  page.pszTemplate = MAKEINTRESOURCEA(resourceId);
+  page.pfnDlgProc = &CPropertyPage::PageProc;
+  page.lParam = reinterpret_cast<LPARAM>(this);
+  return page;
+}
+
+INT_PTR CPropertyPage::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY && lp) {
+    SetWindowLongPtrA(hwnd(), DWLP_MSGRESULT, OnNotify(*reinterpret_cast<const NMHDR*>(lp)));
+    return TRUE;
+  }
+  return CDialog::OnMessage(msg, wp, lp);
+}
+
+// A page's WM_INITDIALOG carries its PROPSHEETPAGE, whose lParam is the object.
+INT_PTR CALLBACK CPropertyPage::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  CDialog* self = nullptr;
+  if (msg == WM_INITDIALOG && lp) self = reinterpret_cast<CPropertyPage*>(reinterpret_cast<const PROPSHEETPAGEA*>(lp)->lParam);
+  return Dispatch(self, hwnd, msg, wp, lp);
 }

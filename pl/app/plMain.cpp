@@ -113,7 +113,7 @@ void CPLMain::StartHooksLibrary() {
 // ---- Window creation and start-up ---------------------------------------------------------------
 
 bool CPLMain::CreateMainWindow() {
-  RegisterClass(kMainClass, 0, appIcon_);
+  RegisterWindowClass(kMainClass, 0, appIcon_);
   if (!Create(kMainClass, PL_MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW)) return false;
   ShowWindow(hwnd(), SW_HIDE);
   SetWindowTextA(hwnd(), PL_MAIN_WINDOW_TITLE);

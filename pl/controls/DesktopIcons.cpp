@@ -28,26 +28,20 @@ bool FileExists(const std::string& path) {
 CDesktopIcons::CDesktopIcons(const Settings& settings, const CDeskModel& model)
     : settings_(settings), model_(model) {}
 
-CDesktopIcons::~CDesktopIcons() {
-  if (images_) ImageList_Destroy(images_);
-}
-
 void CDesktopIcons::Build(HMODULE module) {
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::BuildDesktopIcons");
-    if (images_) ImageList_Destroy(images_);
-    images_ = NewImageList();
+    images_.reset(NewImageList());
     char own[MAX_PATH] = "";
     GetModuleFileNameA(module, own, sizeof(own));
     for (int i = 0; i < PL_MAX_DESKTOPS; ++i) {
       const DesktopSettings& desk = settings_.desktops[i];
       std::string file = !desk.iconFile.empty() && FileExists(desk.iconFile) ? desk.iconFile : own;
-      HICON small = nullptr;
-      ExtractIconExA(file.c_str(), int(desk.iconNumber), nullptr, &small, 1);
+      UniqueIcon small;
+      ExtractIconExA(file.c_str(), int(desk.iconNumber), nullptr, small.put(), 1);
       // A number the file does not have falls back to the built-in icon of the desktop.
-      if (!small) small = LoadSmallIcon(module, IDI_DESKTOP_FIRST + i);
-      if (images_) ImageList_AddIcon(images_, small);
-      if (small) DestroyIcon(small);
+      if (!small) small.reset(LoadSmallIcon(module, IDI_DESKTOP_FIRST + i));
+      if (images_) ImageList_AddIcon(images_.get(), small.get());
     }
     lock_.reset(LoadSmallIcon(module, IDI_LOCK));
     currentMarker_.reset(LoadSmallIcon(module, IDI_CURRENT));
@@ -58,27 +52,20 @@ void CDesktopIcons::Build(HMODULE module) {
 
 HICON CDesktopIcons::MergeIcons(HICON bottom, HICON top) {
   return PL_GUARD(static_cast<HICON>(nullptr), [&]() -> HICON {
-    HIMAGELIST lower = NewImageList();
+    UniqueImageList lower(NewImageList());
     if (!lower) {
       pldLog(1, "CPLMain::MergeIcons: Failed to create ImageList object for hBottomIcon(%X)", unsigned(UINT_PTR(bottom)));
       return nullptr;
     }
-    HIMAGELIST upper = NewImageList();
+    UniqueImageList upper(NewImageList());
     if (!upper) {
       pldLog(1, "CPLMain::MergeIcons: Failed to create ImageList object for hTopIcon(%X)", unsigned(UINT_PTR(top)));
-      ImageList_Destroy(lower);
       return nullptr;
     }
-    ImageList_AddIcon(lower, bottom);
-    ImageList_AddIcon(upper, top);
-    HICON merged = nullptr;
-    if (HIMAGELIST both = ImageList_Merge(lower, 0, upper, 0, 0, 0)) {
-      merged = ImageList_GetIcon(both, 0, ILD_NORMAL);
-      ImageList_Destroy(both);
-    }
-    ImageList_Destroy(upper);
-    ImageList_Destroy(lower);
-    return merged;
+    ImageList_AddIcon(lower.get(), bottom);
+    ImageList_AddIcon(upper.get(), top);
+    UniqueImageList both(ImageList_Merge(lower.get(), 0, upper.get(), 0, 0, 0));
+    return both ? ImageList_GetIcon(both.get(), 0, ILD_NORMAL) : nullptr;
   });
 }
 
@@ -99,7 +86,7 @@ bool CDesktopIcons::AnyAttention() const {
 HICON CDesktopIcons::GetDesktopIcon(int desktop, int current, bool extended, IconForm form) const {
   return PL_GUARD(static_cast<HICON>(nullptr), [&]() -> HICON {
     if (!images_ || !CDeskModel::ValidDesktop(desktop)) return nullptr;
-    HICON icon = ImageList_GetIcon(images_, desktop, ILD_NORMAL);
+    HICON icon = ImageList_GetIcon(images_.get(), desktop, ILD_NORMAL);
     if (!settings_.desktops[desktop].password.empty()) icon = Merge(icon, lock_.get());
     if (form == IconForm::Plain) return icon;
     bool trayControls = settings_.global.showTrayControls;

@@ -22,13 +22,12 @@ enum class LabelForm { Tooltip, Menu };
 class CDesktopIcons {
  public:
   CDesktopIcons(const Settings& settings, const CDeskModel& model);
-  ~CDesktopIcons();
   CDesktopIcons(const CDesktopIcons&) = delete;
   CDesktopIcons& operator=(const CDesktopIcons&) = delete;
 
   // (Re)builds the desktop icon list; `module` is the executable whose icons are the defaults.
   void Build(HMODULE module);
-  HIMAGELIST ImageList() const { return images_; }
+  HIMAGELIST ImageList() const { return images_.get(); }
 
   // A new icon handle (the caller destroys it), or null.
   HICON GetDesktopIcon(int desktop, int current, bool extended, IconForm form) const;
@@ -52,7 +51,7 @@ class CDesktopIcons {
 
   const Settings& settings_;
   const CDeskModel& model_;
-  HIMAGELIST images_ = nullptr;
+  UniqueImageList images_;
   UniqueIcon lock_, currentMarker_, attention_;
   bool attentionHidden_[PL_MAX_DESKTOPS] = {};
 };

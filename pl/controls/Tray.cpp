@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "ControlMenu.h"
 #include "SehGuard.h"
+#include "framework/Handles.h"
 #include "framework/Window.h"
 #include "plDebug.h"
 #include "plHooks.h"
@@ -34,14 +35,14 @@ bool CTray::Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::
   data.cbSize = kNotifyIconDataSize;
   data.hWnd = Owner();
   data.uID = id;
-  HICON loaded = nullptr;
+  UniqueIcon loaded;
   if (action != NIM_DELETE) {
     data.uFlags = NIF_MESSAGE;
     data.uCallbackMessage = PL_WM_TRAY;
     if (resource) {
-      loaded = static_cast<HICON>(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(resource), IMAGE_ICON,
-                                             16, 16, LR_DEFAULTCOLOR));
-      icon = loaded;
+      loaded.reset(static_cast<HICON>(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(resource), IMAGE_ICON,
+                                                 16, 16, LR_DEFAULTCOLOR)));
+      icon = loaded.get();
     }
     if (icon) {
       data.uFlags |= NIF_ICON;
@@ -54,18 +55,17 @@ bool CTray::Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::
   }
   BOOL ok = Shell_NotifyIconA(action, &data);
   pldLog(5, "CPLMain: Shell_NotifyIcon(%lu, %u)=%d", action, id, ok);
-  if (loaded) DestroyIcon(loaded);
   return ok != FALSE;
 }
 
 void CTray::AddWithIcon(UINT id, HICON icon, const std::string& tip) {
-  Notify(NIM_ADD, id, icon, 0, &tip);
-  if (icon) DestroyIcon(icon);
+  UniqueIcon owned(icon);
+  Notify(NIM_ADD, id, owned.get(), 0, &tip);
 }
 
 void CTray::ModifyWithIcon(UINT id, HICON icon, const std::string& tip) {
-  Notify(NIM_MODIFY, id, icon, 0, &tip);
-  if (icon) DestroyIcon(icon);
+  UniqueIcon owned(icon);
+  Notify(NIM_MODIFY, id, owned.get(), 0, &tip);
 }
 
 void CTray::AddResource(UINT id, const std::string& tip) { Notify(NIM_ADD, id, nullptr, id, &tip); }
@@ -361,9 +361,9 @@ void CTray::ShowControlMenu(UINT clicked, bool fromTray) {
     request.toolBarVertical = toolBar_ && toolBar_->ToolBarVertical();
     HWND owner = Owner();
     SetForegroundWindow(owner);
-    HMENU root = LoadMenuA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(IDR_CONTROL_MENU));
+    UniqueMenu root(LoadMenuA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(IDR_CONTROL_MENU)));
     if (!root) return;
-    HMENU menu = GetSubMenu(root, 0);
+    HMENU menu = GetSubMenu(root.get(), 0);
     if (menu) {
       BuildControlMenu(menu, request, settings_, icons_);
       POINT at{};
@@ -371,7 +371,7 @@ void CTray::ShowControlMenu(UINT clicked, bool fromTray) {
       UINT flags = fromTray ? TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON : TPM_RIGHTBUTTON;
       TrackPopupMenu(menu, flags, at.x, at.y, 0, owner, nullptr);
     }
-    DestroyMenu(root);
+    root.reset();
     PostMessageA(owner, WM_NULL, 0, 0);
   });
   pldLog(4, "Leaving CPLMain::ShowControlMenu");

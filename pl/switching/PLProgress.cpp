@@ -1,4 +1,5 @@
 #include "PLProgress.h"
+#include "framework/Handles.h"
 #include "plDebug.h"
 #include "../resources/resource.h"
 
@@ -62,9 +63,8 @@ BOOL CPLProgress::OnInitDialog() {
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
   images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, kFixedImages, 16);
   for (UINT id : kFixedIcons) {
-    HICON icon = HICON(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
-    ImageList_AddIcon(images_, icon);
-    if (icon) DestroyIcon(icon);
+    UniqueIcon icon(HICON(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0)));
+    ImageList_AddIcon(images_, icon.get());
   }
   ImageList_AddIcon(images_, LoadIconA(nullptr, IDI_APPLICATION));
   if (ImageList_GetImageCount(images_) != kFixedImages) pldLog(1, "CPLProgress: Failed to load the row icons");

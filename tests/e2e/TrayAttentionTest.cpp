@@ -33,7 +33,7 @@ class TestHost : public CWindow, public ISwitchRequests {
 class TrayAttention : public testing::Test {
  protected:
   void SetUp() override {
-    CWindow::RegisterClass("PLTestTrayHost");
+    CWindow::RegisterWindowClass("PLTestTrayHost");
     ASSERT_TRUE(host_.Create("PLTestTrayHost", "tray host", WS_POPUP));
     model_.SetCount(5);
     CDeskModel::Environment env;

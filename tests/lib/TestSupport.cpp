@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include <algorithm>
 #include "plWire.h"
 #include <shlwapi.h>
 #include <vector>
@@ -94,13 +95,29 @@ int RunAndCapture(const std::string& commandLine, std::string* output, DWORD tim
     CloseHandle(readEnd);
     return -1;
   }
+  // Reads only what is there, so that a child that hangs (or a grandchild that keeps the pipe
+  // open) cannot hold the caller past the limit.
   std::string out;
   char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(readEnd, buf, sizeof(buf), &n, nullptr) && n > 0) out.append(buf, n);
+  const DWORD start = GetTickCount();
+  for (bool exited = false;;) {
+    DWORD available = 0, n = 0;
+    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;  // writer closed
+    if (available > 0) {
+      if (!ReadFile(readEnd, buf, std::min<DWORD>(available, sizeof(buf)), &n, nullptr) || n == 0) break;
+      out.append(buf, n);
+      continue;
+    }
+    if (exited) break;  // what it wrote before it ended has been read
+    exited = WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+    if (!exited && GetTickCount() - start >= timeoutMs) {
+      TerminateProcess(pi.hProcess, 99);
+      WaitForSingleObject(pi.hProcess, 5000);
+      break;
+    }
+  }
   CloseHandle(readEnd);
   DWORD code = DWORD(-1);
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);

@@ -35,7 +35,8 @@ class Process {
   PROCESS_INFORMATION pi_{};
 };
 
-// Runs a command to its end and returns its exit code (or -1), capturing its standard output.
+// Runs a command and returns its exit code (or -1), capturing its standard output. A command
+// still running after timeoutMs is terminated (exit code 99) with what it wrote so far.
 int RunAndCapture(const std::string& commandLine, std::string* output, DWORD timeoutMs = 30000);
 
 // Registry under HKCU\Software\Quarrowin\Plurana.

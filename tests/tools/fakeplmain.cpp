@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   HANDLE mutex = options.mutex ? CreateMutexA(nullptr, TRUE, PL_MUTEX_NAME) : nullptr;
   if (options.mutex && (!mutex || GetLastError() == ERROR_ALREADY_EXISTS)) return 2;
   FakeMain main(options);
-  if (!CWindow::RegisterClass("PluranaFakeMain") || !main.Create("PluranaFakeMain", "", WS_OVERLAPPEDWINDOW))
+  if (!CWindow::RegisterWindowClass("PluranaFakeMain") || !main.Create("PluranaFakeMain", "", WS_OVERLAPPEDWINDOW))
     return 3;
   // Found by its title only once the handle is recorded.
   RecordWindow(main.hwnd());
