@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running Plurana needs on Debian 12: the MinGW-w64 i686 compilers,
-# Wine (with i386 enabled), Xvfb, CMake, xdotool, GoogleTest's sources and NSIS. Needs root only
-# when something is missing (it says what first); idempotent.
+# Wine (with i386 enabled), Xvfb, CMake, xdotool, GoogleTest's sources, NSIS and chmcmd (fp-utils).
+# Needs root only when something is missing (it says what first); idempotent.
 set -euo pipefail
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686 mingw-w64-tools)
@@ -12,6 +12,7 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v xdotool >/dev/null || need+=(xdotool)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v makensis >/dev/null || need+=(nsis)
+command -v chmcmd >/dev/null || need+=(fp-utils)
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing with apt-get (needs root): ${need[*]}"
   if [ "$(id -u)" -ne 0 ]; then

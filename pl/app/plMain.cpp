@@ -1,5 +1,6 @@
 #include "plMain.h"
 #include <shlobj.h>
+#include "Help.h"
 #include "PLStart.h"
 #include "Reg.h"
 #include "SehGuard.h"
@@ -44,8 +45,8 @@ CPLMain::CPLMain()
   InitialiseDesks();
 }
 
-// Who follows whom. Requests for windows that are not built yet (Arrange, Options, help, rolling
-// windows up) have no subscriber.
+// Who follows whom. Requests for windows that are not built yet (Arrange, Options, the pager
+// information, rolling windows up) have no subscriber.
 void CPLMain::Wire() {
   switcher_.SetMoveCopy(&moveCopy_);
   switcher_.switchRequested.Subscribe([this] { slots_.FinishPending(); });
@@ -54,6 +55,8 @@ void CPLMain::Wire() {
   switcher_.desktopSwitched.Subscribe(
       [this](int from, int to) { PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to)); });
   model_.attentionChanged.Subscribe([this](int d, bool on) { tray_.OnAttentionChanged(d, on); });
+  tray_.helpRequested.Subscribe(
+      [this] { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); });
   external_.shutdownRequested.Subscribe([this] { Shutdown(false); });
   // The control menu for a desktop (0-8) or for none in particular (-1), as the pager and the
   // toolbar ask for it.
