@@ -3,6 +3,7 @@
 #include "PLStart.h"
 #include "Reg.h"
 #include "SehGuard.h"
+#include "StartMenu.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
 #include "plDebug.h"
@@ -33,6 +34,7 @@ CPLMain::CPLMain() {
   moveCopy_ = std::make_unique<CMoveCopy>(model_, settings_, *windowQuery_);
   switcher_->SetMoveCopy(moveCopy_.get());
   slots_ = std::make_unique<CAutoStartupSlots>(model_, *moveCopy_, settings_.global.autoStartupProcessTimeout);
+  autoStartup_ = std::make_unique<CAutoStartup>(*slots_, settings_, appIcon_);
   external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
@@ -178,14 +180,19 @@ void CPLMain::FindShellWindows() {
 LRESULT CPLMain::OnCreate() {
   pldLog(4, "Entered CPLMain::OnCreate");
   CoInitialize(nullptr);
-  // AutoStartup start-menu entries are created here by AutoStartup.
+  CreateStartMenu(settings_.global.installDir);
   FindShellWindows();
   if (settings_.global.enableQuickConfig) ShowQuickConfig();
-  // The start-menu folder check comes here.
+  const std::string autoStartupFolder = LocateAutoStartupFolder(hwnd(), appIcon_);
   slots_->SetWindow(hwnd());
   recovery_->WaitForWindow(shellWindow_, 10000, true);
   recovery_->WaitForWindow(desktopWindow_, 10000, true);
-  // AutoStartup (unless Shift is held) runs here.
+  if (autoStartupFolder.empty())
+    pldLog(3, "CPLMain::OnCreate: No AutoStartup folder");
+  else if (CAutoStartup::ShiftHeld())
+    pldLog(3, "CPLMain::OnCreate: Shift held, AutoStartup skipped");
+  else
+    autoStartup_->Startup(autoStartupFolder, hwnd());
   recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
@@ -299,7 +306,8 @@ void CPLMain::Shutdown(bool showAll) {
     switcher_->SetProgress(nullptr);
     progress_.reset();
     tray_->RemoveTrayIcons();
-    // Toolbar and AutoStartup monitor are removed here.
+    // The toolbar is removed here.
+    autoStartup_->DestroyMonitor();
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -402,9 +410,9 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
         return 0;
       }
-      // The control menu's loop would dispatch this: end the menu, then close.
-      if (inMenu_) {
-        EndMenu();
+      // The control menu's loop and the AutoStartup boxes would dispatch this: end them, then close.
+      if (inMenu_ || autoStartup_->EndOpenBox()) {
+        if (inMenu_) EndMenu();
         PostMessageA(hwnd(), WM_CLOSE, 0, 0);
         return 0;
       }

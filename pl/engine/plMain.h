@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "AutoStartup.h"
 #include "AutoStartupSlots.h"
 #include "ControlHost.h"
 #include "DeskModel.h"
@@ -125,6 +126,7 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CWindowQuery> windowQuery_;
   std::unique_ptr<CMoveCopy> moveCopy_;
   std::unique_ptr<CAutoStartupSlots> slots_;
+  std::unique_ptr<CAutoStartup> autoStartup_;
   std::unique_ptr<CExternalMessages> external_;
   std::unique_ptr<CRecovery> recovery_;
   CDesktopIcons desktopIcons_{settings_, model_};
