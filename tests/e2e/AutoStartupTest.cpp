@@ -340,9 +340,13 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   EXPECT_EQ(noWindowWarnings, 1u);
 }
 
-// Runs an X client of the display Wine draws on (xdotool), to its end.
+// Runs xdotool, an X client of the display Wine draws on, to its end (Wine starts programs of
+// the host through start.exe /unix).
 bool RunX(const std::string& arguments) {
-  return plt::RunAndCapture("/usr/bin/xdotool " + arguments, nullptr, 10000) == 0;
+  std::string output;
+  int rc = plt::RunAndCapture("start.exe /wait /unix /usr/bin/xdotool " + arguments, &output, 10000);
+  if (rc != 0) printf("xdotool %s: %d %s\n", arguments.c_str(), rc, output.c_str());
+  return rc == 0;
 }
 
 // Shift held down at the X server for the object's life.
