@@ -214,6 +214,7 @@ void CPLAutoStartupMonitor::OnDoubleClick() {
   POINT cursor{};
   GetCursorPos(&cursor);
   ScreenToClient(list_, &cursor);
+  pldLog(4, "Entered CPLAutoStartupMonitor::OnDoubleClick(%ld, %ld)", long(cursor.x), long(cursor.y));
   const int rows = int(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0));
   for (int row = 0; row < rows && row < int(status_.size()); ++row) {
     RECT r{};

@@ -32,6 +32,11 @@ std::string StartMenuRoot() {
   return path;
 }
 
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
+  return s;
+}
+
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Deletes a folder with everything in it.
@@ -195,6 +200,40 @@ std::string StatusOf(HWND monitor, const std::string& what) {
   return "";
 }
 
+// Double-clicks row `index` of the monitor's list with the mouse.
+bool DoubleClickRow(HWND monitor, int index) {
+  HWND list = GetDlgItem(monitor, 1165);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  e2e::RemoteBuffer remote(pid, sizeof(RECT));
+  RECT r{};
+  r.left = LVIR_LABEL;
+  if (!remote.Valid() || !remote.Write(0, &r, sizeof(r)) ||
+      !SendMessageA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(remote.At(0))) || !remote.Read(0, &r, sizeof(r)))
+    return false;
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  SetCursorPos(p.x, p.y);
+  // A first click activates the dialog; then two clicks, well inside the double-click time.
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  if (SendInput(2, click, sizeof(INPUT)) != 2) return false;
+  plt::WaitUntil([&] { return GetForegroundWindow() == monitor; }, 3000);
+  plt::Pump(UINT(GetDoubleClickTime()) + 100);
+  if (SendInput(2, click, sizeof(INPUT)) != 2) return false;
+  plt::Pump(50);
+  return SendInput(2, click, sizeof(INPUT)) == 2;
+}
+
+int RowIndex(HWND monitor, const std::string& what) {
+  std::vector<Row> rows = ReadRows(monitor);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].application.find(what) != std::string::npos) return int(i);
+  return -1;
+}
+
 class AutoStartup : public testing::Test {
  protected:
   void SetUp() override {
@@ -209,6 +248,13 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
   folder.AddApp("Global", "everywhere", "AsEverywhere");
   folder.AddApp("Hidden", "hidden", "AsHidden");
   folder.AddApp("Desktop 1", "first", "AsOnFirst");
+  // A document: its program (Wine's notepad) is started with it.
+  const std::string document = folder.Base() + "\\AsNote.ini";
+  HANDLE file = CreateFileA(document.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  folder.AddShortcut("Desktop 3", "note", document, "");
+  folder.Track("AsNote.ini - Notepad");
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
 
@@ -222,6 +268,7 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
       {"AsEverywhere", 1u << PL_GLOBAL_DESKTOP, true},
       {"AsHidden", 1u << PL_STARTUP_SLOT, false},
       {"AsOnFirst", 0, true},  // the current desktop: left as it is
+      {"AsNote.ini - Notepad", 1u << 2, false},
   };
   HWND monitor = nullptr;
   ASSERT_TRUE(plt::WaitUntil([&] { return (monitor = FindMonitor(pl.Proc().Pid())) != nullptr; }, 5000));
@@ -236,10 +283,11 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
   EXPECT_TRUE(plt::WaitUntil([&] { return Caption(monitor) == "Plurana AutoStartup - Complete"; }, 15000))
       << Caption(monitor);
   std::vector<Row> rows = ReadRows(monitor);
-  ASSERT_EQ(rows.size(), 4u);
-  const char* desktops[] = {"1", "2", "Global", "Hidden"};  // folders in start order
+  ASSERT_EQ(rows.size(), 5u);
+  const char* desktops[] = {"1", "2", "3", "Global", "Hidden"};  // folders in start order
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_NE(rows[i].application.find("testapp.exe"), std::string::npos) << rows[i].application;
+    const char* program = i == 2 ? "notepad.exe \"" : "testapp.exe \"";
+    EXPECT_NE(Lower(rows[i].application).find(program), std::string::npos) << rows[i].application;
     EXPECT_EQ(rows[i].desktop, desktops[i]);
     EXPECT_EQ(rows[i].windows, "1");
     EXPECT_EQ(rows[i].status, "Completed");
@@ -313,6 +361,7 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
     return noWindows != nullptr;
   }, 20000));
   ASSERT_TRUE(plt::ClickButton(noWindows, "OK"));
+  ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(noWindows) && IsWindowEnabled(monitor); }));
   // Every warning was queued before the last failure: after a round trip through pl.exe no other
   // box is up, and none for the silenced kind came.
   ASSERT_GE(e2e::Ask(pl.Window(), WM_NULL, 0, 0), 0);
@@ -320,6 +369,16 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   for (const char* caption : {"Plurana AutoStartup - Execution failure", "Plurana AutoStartup - Application Died",
                               "Plurana AutoStartup - Failure", "Plurana AutoStartup - Bad Shortcut"})
     EXPECT_EQ(plt::FindTopWindow(caption, pid), nullptr) << caption;
+
+  // A double-click explains a row, without the warning's check box.
+  const int died = RowIndex(monitor, "testapp.exe exit");
+  ASSERT_GE(died, 0);
+  ASSERT_TRUE(DoubleClickRow(monitor, died));
+  HWND explanation = WaitBox(pid, "Plurana AutoStartup - Application Died", 10000);
+  ASSERT_NE(explanation, nullptr);
+  EXPECT_FALSE(plt::ClickButton(explanation, "Do not show this message again"));
+  ASSERT_TRUE(plt::ClickButton(explanation, "OK"));
+  ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(explanation); }));
 
   // The late window, once it shows, is not moved.
   HWND late = nullptr;
@@ -338,6 +397,46 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   EXPECT_EQ(shortcutWarnings, 0u);
   EXPECT_EQ(execWarnings, 0u);
   EXPECT_EQ(noWindowWarnings, 1u);
+}
+
+TEST_F(AutoStartup, MonitorShowsAsTheUserChose) {
+  AutoStartupFolder folder;
+  plt::SetDword("Settings\\Warnings", "EnableAutoAppNoWindowsWarnings", 0);
+  // Ticked in an earlier run: a run without failures never shows it.
+  plt::SetDword("Settings", "EnableAutoStartupMonitor", 0);
+  folder.AddApp("Desktop 2", "quick", "AsQuick");
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    HWND monitor = FindMonitor(pl.Proc().Pid());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(SendDlgItemMessageA(monitor, 1090, BM_GETCHECK, 0, 0), BST_CHECKED);
+    bool shown = false;
+    EXPECT_TRUE(plt::WaitUntil([&] {
+      shown |= IsWindowVisible(monitor) != FALSE;
+      return Caption(monitor) == "Plurana AutoStartup - Complete";
+    }, 15000));
+    EXPECT_FALSE(shown);
+    // Untick it and close: the monitor shows again from the next run on.
+    SendDlgItemMessageA(monitor, 1090, BM_SETCHECK, BST_UNCHECKED, 0);
+    ASSERT_TRUE(plt::ClickButton(monitor, "&Close"));
+    ASSERT_GE(e2e::Ask(pl.Window(), WM_NULL, 0, 0), 0);
+  }
+  DWORD enabled = 0;
+  ASSERT_TRUE(plt::GetDword("Settings", "EnableAutoStartupMonitor", &enabled));
+  EXPECT_EQ(enabled, 1u);
+
+  // Closed while a program is still scanning: its failure does not bring the monitor back.
+  folder.AddApp("Desktop 2", "late", "AsLateToo", "\"hang 7000\"");
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND monitor = FindMonitor(pl.Proc().Pid());
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(IsWindowVisible(monitor));
+  ASSERT_TRUE(plt::ClickButton(monitor, "&Close"));
+  ASSERT_TRUE(plt::WaitUntil([&] { return StatusOf(monitor, "hang 7000") == "FAILED"; }, 20000));
+  ASSERT_GE(e2e::Ask(pl.Window(), WM_NULL, 0, 0), 0);
+  EXPECT_FALSE(IsWindowVisible(monitor));
 }
 
 // Runs xdotool, an X client of the display Wine draws on, to its end (Wine starts programs of
@@ -405,11 +504,6 @@ bool ReadLink(const std::string& file, LinkTarget& out) {
   link->Release();
   out = {path, arguments};
   return ok;
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
-  return s;
 }
 
 TEST_F(AutoStartup, FreshStartCreatesTheStartMenuFolder) {
