@@ -370,16 +370,6 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
                               "Plurana AutoStartup - Failure", "Plurana AutoStartup - Bad Shortcut"})
     EXPECT_EQ(plt::FindTopWindow(caption, pid), nullptr) << caption;
 
-  // A double-click explains a row, without the warning's check box.
-  const int died = RowIndex(monitor, "testapp.exe exit");
-  ASSERT_GE(died, 0);
-  ASSERT_TRUE(DoubleClickRow(monitor, died));
-  HWND explanation = WaitBox(pid, "Plurana AutoStartup - Application Died", 10000);
-  ASSERT_NE(explanation, nullptr);
-  EXPECT_FALSE(plt::ClickButton(explanation, "Do not show this message again"));
-  ASSERT_TRUE(plt::ClickButton(explanation, "OK"));
-  ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(explanation); }));
-
   // The late window, once it shows, is not moved.
   HWND late = nullptr;
   ASSERT_TRUE(plt::WaitUntil([&] { return Visible(late = plt::FindTopWindow("AsLate", 0, false)); }, 15000));
@@ -387,6 +377,20 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   plt::Pump(1000);  // two scans
   EXPECT_TRUE(Visible(late));
   EXPECT_EQ(MapOf(late), 0u);
+
+  // A double-click explains a row, without the warning's check box.
+  const int died = RowIndex(monitor, "testapp.exe exit");
+  ASSERT_GE(died, 0);
+  // (After the late window came: a window that opens takes the activation and may split the clicks.)
+  HWND explanation = nullptr;
+  for (int attempt = 0; attempt < 3 && !explanation; ++attempt) {
+    ASSERT_TRUE(DoubleClickRow(monitor, died));
+    explanation = WaitBox(pid, "Plurana AutoStartup - Application Died", 3000);
+  }
+  ASSERT_NE(explanation, nullptr);
+  EXPECT_FALSE(plt::ClickButton(explanation, "Do not show this message again"));
+  ASSERT_TRUE(plt::ClickButton(explanation, "OK"));
+  ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(explanation); }));
 
   // The saved settings keep the silenced warnings.
   ASSERT_TRUE(pl.Close());
