@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include "E2e.h"
@@ -20,9 +21,9 @@ namespace {
 using e2e::MapOf;
 using e2e::Visible;
 
-std::string Programs() {
+std::string Programs(int csidl = CSIDL_PROGRAMS) {
   char path[MAX_PATH] = {};
-  SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, TRUE);
+  SHGetSpecialFolderPathA(nullptr, path, csidl, TRUE);
   return path;
 }
 
@@ -74,17 +75,18 @@ void EndProcessOf(HWND w) {
 std::string AppArguments(const std::string& commands) { return commands + " \"exit after=60000\""; }
 
 // A start-menu folder of the test's own, "<Programs>\Plurana", made known to pl.exe through
-// StartMenuFolder; shortcuts put into its AutoStartup tree, and the programs they started, go
-// with the object.
+// StartMenuFolder (the all-users one: the same path in the all-users Programs folder);
+// shortcuts put into its AutoStartup tree, and the programs they started, go with the object.
 class AutoStartupFolder {
  public:
-  AutoStartupFolder() : root_(Programs() + "\\Plurana"), base_(root_ + "\\AutoStartup") {
+  explicit AutoStartupFolder(int programs = CSIDL_PROGRAMS)
+      : root_(Programs(programs) + "\\Plurana"), base_(root_ + "\\AutoStartup") {
     RemoveTree(root_);
     CreateDirectoryA(root_.c_str(), nullptr);
     CreateDirectoryA(base_.c_str(), nullptr);
     for (const char* sub : {"Desktop 1", "Desktop 2", "Desktop 3", "Global", "Hidden"})
       CreateDirectoryA((base_ + "\\" + sub).c_str(), nullptr);
-    plt::SetString("Settings", "StartMenuFolder", root_);
+    if (programs == CSIDL_PROGRAMS) plt::SetString("Settings", "StartMenuFolder", root_);
     CoInitialize(nullptr);
   }
   ~AutoStartupFolder() {
@@ -255,6 +257,9 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
   CloseHandle(file);
   folder.AddShortcut("Desktop 3", "note", document, "");
   folder.Track("AsNote.ini - Notepad");
+  // The same folder of all users comes after the user's own.
+  AutoStartupFolder shared(CSIDL_COMMON_PROGRAMS);
+  shared.AddApp("Desktop 2", "shared", "AsShared");
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
 
@@ -269,6 +274,7 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
       {"AsHidden", 1u << PL_STARTUP_SLOT, false},
       {"AsOnFirst", 0, true},  // the current desktop: left as it is
       {"AsNote.ini - Notepad", 1u << 2, false},
+      {"AsShared", 1u << 1, false},
   };
   HWND monitor = nullptr;
   ASSERT_TRUE(plt::WaitUntil([&] { return (monitor = FindMonitor(pl.Proc().Pid())) != nullptr; }, 5000));
@@ -283,8 +289,8 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
   EXPECT_TRUE(plt::WaitUntil([&] { return Caption(monitor) == "Plurana AutoStartup - Complete"; }, 15000))
       << Caption(monitor);
   std::vector<Row> rows = ReadRows(monitor);
-  ASSERT_EQ(rows.size(), 5u);
-  const char* desktops[] = {"1", "2", "3", "Global", "Hidden"};  // folders in start order
+  ASSERT_EQ(rows.size(), 6u);
+  const char* desktops[] = {"1", "2", "3", "Global", "Hidden", "2"};  // folders in start order
   for (size_t i = 0; i < rows.size(); ++i) {
     const char* program = i == 2 ? "notepad.exe \"" : "testapp.exe \"";
     EXPECT_NE(Lower(rows[i].application).find(program), std::string::npos) << rows[i].application;
@@ -292,6 +298,7 @@ TEST_F(AutoStartup, WindowsLandOnTheirFoldersDesktop) {
     EXPECT_EQ(rows[i].windows, "1");
     EXPECT_EQ(rows[i].status, "Completed");
   }
+  EXPECT_NE(rows[5].application.find("AsShared"), std::string::npos) << rows[5].application;
   // ...and hides 5 seconds later.
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(monitor); }, 15000));
 
@@ -614,20 +621,29 @@ TEST_F(AutoStartup, GoneStartMenuFolderIsAskedForAndRemembered) {
   RemoveTree(chosen);
 }
 
-TEST_F(AutoStartup, DeclinedQuestionCanBeSilenced) {
-  plt::SetString("Settings", "StartMenuFolder", StartMenuRoot() + "\\Gone");
-  bool answered = false;
-  {
-    plt::Plurana pl("", false, [&] {
-      HWND box = answered ? nullptr : plt::FindTopWindow("Plurana - Start Menu Folder");
-      if (box && plt::ClickButton(box, "Do not show this message again")) answered = plt::ClickButton(box, "&No");
-    });
-    ASSERT_TRUE(pl.Started());
+TEST_F(AutoStartup, UnusableFolderValueAsksAndCanBeSilenced) {
+  // A folder that has gone, a value of the wrong type, an empty one.
+  const std::function<void()> values[] = {
+      [] { plt::SetString("Settings", "StartMenuFolder", StartMenuRoot() + "\\Gone"); },
+      [] { plt::SetDword("Settings", "StartMenuFolder", 5); },
+      [] { plt::SetString("Settings", "StartMenuFolder", ""); },
+  };
+  for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
+    plt::ResetRegistry();
+    values[i]();
+    bool answered = false;
+    {
+      plt::Plurana pl("", false, [&] {
+        HWND box = answered ? nullptr : plt::FindTopWindow("Plurana - Start Menu Folder");
+        if (box && plt::ClickButton(box, "Do not show this message again")) answered = plt::ClickButton(box, "&No");
+      });
+      ASSERT_TRUE(pl.Started()) << i;
+    }
+    EXPECT_TRUE(answered) << i;
+    DWORD show = 1;
+    ASSERT_TRUE(plt::GetDword("Settings\\Warnings", "ShowStartMenuFolderWarning", &show)) << i;
+    EXPECT_EQ(show, 0u) << i;
   }
-  EXPECT_TRUE(answered);
-  DWORD show = 1;
-  ASSERT_TRUE(plt::GetDword("Settings\\Warnings", "ShowStartMenuFolderWarning", &show));
-  EXPECT_EQ(show, 0u);
   plt::Plurana pl;  // no question now: it starts on its own
   EXPECT_TRUE(pl.Started());
 }
