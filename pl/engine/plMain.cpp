@@ -204,7 +204,7 @@ LRESULT CPLMain::OnCreate() {
   // The screen mode of desktop 0 comes here.
   SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper and window-extension menus come here.
+  // The wallpaper comes here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -213,6 +213,8 @@ LRESULT CPLMain::OnCreate() {
   plhEnableWindowExtension(settings_.global.enableWindowExtension);
   plhSetNotifyWindow(hwnd());
   plhHook();
+  // The entries go into the menus through the hooks, so after plhHook.
+  windowExtension_.AddRemoveWindowExtension(true);
   // The start-up icon layout is saved and desktop 0's layout loaded here.
   PublishProperties();
   pldLog(4, "Leaving CPLMain::OnCreate");
@@ -225,6 +227,15 @@ void CPLMain::CreateCompletionEvents() {
     if (!events_[i])
       pldLog(1, "OnCreate: Failed to create %s, error=%d", kEventNames[i] + strlen("QRW-PL-"), int(GetLastError()));
   }
+}
+
+void CPLMain::SetNumberOfDesktops(int n) {
+  if (n == model_.Count() || n < 2 || n > PL_MAX_DESKTOPS) return;
+  settings_.global.deskCount = n;
+  model_.SetCount(n);
+  plhSetNumberOfDesktops(n);
+  windowExtension_.OnNumberOfDesktopsChanged();
+  PublishProperties();
 }
 
 void CPLMain::PublishProperties() {
@@ -300,6 +311,8 @@ void CPLMain::Shutdown(bool showAll) {
     progress_.reset();
     tray_->RemoveTrayIcons();
     // Toolbar and AutoStartup monitor are removed here.
+    // Through the hooks and the completion event, so before both go.
+    windowExtension_.AddRemoveWindowExtension(false);
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -340,10 +353,6 @@ void CPLMain::OnTimer(UINT_PTR id) {
 
 void CPLMain::ShowArrange() {
   // The Arrange window comes here.
-}
-
-void CPLMain::RollWindow(HWND, bool) {
-  // Rolling windows up and down comes with the window extension.
 }
 
 void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
