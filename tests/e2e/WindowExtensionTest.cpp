@@ -192,7 +192,7 @@ TEST_F(WindowExtension, RollingUpLeavesTheCaptionAndRollingDownTheExactHeight) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(Choose(w, {Char('u')}));
     ASSERT_TRUE(plt::WaitUntil([&] { return rolledUp() == 1 && clientHeight() == 0; })) << clientHeight();
-    EXPECT_EQ(title(), "Rolling (Rolled up - press Alt-R to roll down)");
+    EXPECT_TRUE(plt::WaitUntil([&] { return title() == "Rolling (Rolled up - press Alt-R to roll down)"; })) << title();
     EXPECT_GT(e2e::Rect(w).bottom - e2e::Rect(w).top, 0);
     SetWindowPos(w, nullptr, 150 + 50 * round, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (round == 0) {
@@ -204,7 +204,7 @@ TEST_F(WindowExtension, RollingUpLeavesTheCaptionAndRollingDownTheExactHeight) {
     }
     ASSERT_TRUE(plt::WaitUntil([&] { return e2e::Rect(w).bottom - e2e::Rect(w).top == 240; }));
     EXPECT_EQ(e2e::Rect(w).top, 300);
-    EXPECT_EQ(title(), "Rolling");
+    EXPECT_TRUE(plt::WaitUntil([&] { return title() == "Rolling"; })) << title();
     EXPECT_EQ(rolledUp(), 0u);
   }
   // A console window is never rolled: its roll request is handled before the one posted after it.
