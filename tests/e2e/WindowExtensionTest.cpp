@@ -251,17 +251,16 @@ TEST_F(WindowExtension, TransparencyAndPriorityTakeEffectInTheWindowsProcess) {
   CloseHandle(process);
 }
 
-// ---- Real input: Ctrl+click on the caption, Shift+minimise --------------------------------------
+// ---- Real input: Ctrl+click on the caption, Shift with minimise and maximise --------------------------------------
 
-TEST_F(WindowExtension, CtrlClickOnTheCaptionAndShiftMinimiseWithRealInput) {
+TEST_F(WindowExtension, CtrlClickAndShiftWithTheCaptionButtonsWithRealInput) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   HWND w = app_.Create("window title=RealInput x=200 y=200 w=400 h=300");
   ASSERT_NE(w, nullptr);
   SetForegroundWindow(w);
-  POINT caption{}, minimise{};
+  POINT caption{};
   ASSERT_TRUE(PointOf(w, HTCAPTION, &caption));
-  ASSERT_TRUE(PointOf(w, HTMINBUTTON, &minimise));
 
   char args[160];
   snprintf(args, sizeof(args), "mousemove %ld %ld keydown ctrl click 1 keyup ctrl", long(caption.x) - 60, long(caption.y));
@@ -273,10 +272,24 @@ TEST_F(WindowExtension, CtrlClickOnTheCaptionAndShiftMinimiseWithRealInput) {
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; }));
 
-  // Shift + the minimise button rolls the window up instead of minimising it.
-  snprintf(args, sizeof(args), "mousemove %ld %ld keydown shift click 1 keyup shift", long(minimise.x), long(minimise.y));
+  // With Shift the minimise and maximise buttons roll the window up and down instead. Without it,
+  // maximising a rolled-up window is refused: that click goes first in the same input sequence
+  // (a second apart, not a double click), so once the shifted one has rolled the window down, the
+  // plain one was handled before it.
+  POINT button{};
+  ASSERT_TRUE(PointOf(w, HTMINBUTTON, &button));
+  snprintf(args, sizeof(args), "mousemove %ld %ld keydown shift click 1 keyup shift", long(button.x), long(button.y));
   ASSERT_TRUE(Xdotool(args));
   EXPECT_TRUE(plt::WaitUntil([&] { return UINT_PTR(GetPropA(w, PL_PROP_ROLLED_UP)) == 1; }, 10000));
+  EXPECT_FALSE(IsIconic(w));
+
+  ASSERT_TRUE(PointOf(w, HTMAXBUTTON, &button));
+  snprintf(args, sizeof(args), "mousemove %ld %ld click 1 sleep 1 keydown shift click 1 keyup shift", long(button.x),
+           long(button.y));
+  ASSERT_TRUE(Xdotool(args));
+  EXPECT_TRUE(plt::WaitUntil([&] { return GetPropA(w, PL_PROP_ROLLED_UP) == nullptr; }, 10000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Rect(w).bottom - e2e::Rect(w).top == 300; }));
+  EXPECT_FALSE(IsZoomed(w));
   EXPECT_FALSE(IsIconic(w));
 }
 
