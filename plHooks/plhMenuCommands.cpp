@@ -77,6 +77,21 @@ void ExploreProgramFolder() {
   }
 }
 
+// Ends the process, the thread or the window once the user agrees.
+void Terminate(int command, HWND target) {
+  static const char* const questions[] = {"WARNING! Terminating a process can cause loss of data. Proceed?",
+                                          "WARNING! Terminating a thread can cause loss of data. Proceed?",
+                                          "WARNING! Terminating a window can cause loss of data. Proceed?"};
+  if (!Confirmed(target, questions[command - PLH_MENU_TERMINATE_PROCESS], "Plurana - Terminate Window")) return;
+  if (command == PLH_MENU_TERMINATE_WINDOW) {
+    DestroyWindow(target);
+    return;
+  }
+  pldLog(4, "Leaving plhDoMenu");
+  if (command == PLH_MENU_TERMINATE_PROCESS) ExitProcess(0);
+  ExitThread(0);
+}
+
 void ToDesktop(UINT message, HWND target, int desktop) {
   if (desktop > g_plh.m_nNumberOfDesktops - 1) {
     MessageBeep(0);
@@ -103,24 +118,8 @@ BOOL Run(HWND window, int command) {
     case PLH_MENU_PRIORITY_NORMAL:
     case PLH_MENU_PRIORITY_LOW: SetPriority(command, target); break;
     case PLH_MENU_TERMINATE_PROCESS:
-      if (Confirmed(target, "WARNING! Terminating a process can cause loss of data. Proceed?",
-                    "Plurana - Terminate Window")) {
-        pldLog(4, "Leaving plhDoMenu");
-        ExitProcess(0);
-      }
-      break;
     case PLH_MENU_TERMINATE_THREAD:
-      if (Confirmed(target, "WARNING! Terminating a thread can cause loss of data. Proceed?",
-                    "Plurana - Terminate Window")) {
-        pldLog(4, "Leaving plhDoMenu");
-        ExitThread(0);
-      }
-      break;
-    case PLH_MENU_TERMINATE_WINDOW:
-      if (Confirmed(target, "WARNING! Terminating a window can cause loss of data. Proceed?",
-                    "Plurana - Terminate Window"))
-        DestroyWindow(target);
-      break;
+    case PLH_MENU_TERMINATE_WINDOW: Terminate(command, target); break;
     case PLH_MENU_OPACITY_75:
     case PLH_MENU_OPACITY_50:
     case PLH_MENU_OPACITY_25:

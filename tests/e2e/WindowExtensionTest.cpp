@@ -149,6 +149,7 @@ TEST_F(WindowExtension, MenuMovesCopiesAndMakesWindowsGlobal) {
       {"CopyMe", {Char('c'), Char('3')}, true, 0x5},
       {"GlobalMe", {Char('m'), Char('g')}, true, 0x200},
   };
+  std::vector<HWND> windows;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     HWND w = app_.Create(std::string("window title=") + c.title);
@@ -166,7 +167,32 @@ TEST_F(WindowExtension, MenuMovesCopiesAndMakesWindowsGlobal) {
     EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(w) == c.visible; }));
     for (int d = 0; d < 3 && c.map != 0x200; ++d)
       EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_IS_WINDOW_PRESENT, WPARAM(w), d), LRESULT((c.map >> d) & 1)) << d;
+    windows.push_back(w);
   }
+  // On desktop 2: the moved and the global window; on desktop 3: the copied and the global one.
+  const bool shownOn[2][3] = {{true, false, true}, {false, true, true}};
+  for (int desktop : {2, 3}) {
+    ASSERT_TRUE(e2e::SwitchTo(desktop));
+    for (size_t i = 0; i < windows.size(); ++i)
+      EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(windows[i]) == shownOn[desktop - 2][i]; })) << desktop << " " << i;
+  }
+}
+
+TEST_F(WindowExtension, HotKeyOpensTheMenuOfTheForegroundWindow) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND w = app_.Create("window title=ByHotKey");
+  ASSERT_NE(w, nullptr);
+  SetForegroundWindow(w);
+  ASSERT_TRUE(plt::WaitUntil([&] { return GetForegroundWindow() == w; }));
+  PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_HOTKEY, PL_HOTKEY_WINDOWEXTENSION);
+  HWND menu = nullptr;
+  ASSERT_TRUE(plt::WaitUntil([&] { return (menu = e2e::FindPopupMenu(app_.Proc().Pid())) != nullptr; }));
+  EXPECT_NE(e2e::ReadPopupMenu(menu).find("0|D|Plurana (ByHotKey)\n"), std::string::npos);
+  // The program goes on while the user chooses.
+  EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_IS_WINDOW_PRESENT, WPARAM(w), 0), 1);
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; }));
 }
 
 TEST_F(WindowExtension, RollingUpLeavesTheCaptionAndRollingDownTheExactHeight) {

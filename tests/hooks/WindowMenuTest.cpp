@@ -80,14 +80,17 @@ std::string Section(const std::string& text, const std::string& popupLine) {
   return text.substr(at, end - at);
 }
 
-struct TestAppWindow {
-  plt::Process app;
-  HWND control = nullptr;
-  HWND Start() {
+// The main program's stand-in and a test application whose window is `w`, titled `title`.
+struct InAnotherProcess {
+  explicit InAnotherProcess(const std::string& title) {
     app.Start("\"" + plt::BinPath(PLTA_EXE) + "\"", false);
     plt::WaitUntil([&] { return (control = plfx::TestAppControl(app.Pid())) != nullptr; }, 10000);
-    return control;
+    if (control) w = plfx::TestAppCreate(control, "window title=" + title);
   }
+  MainProgramStandIn main;
+  plt::Process app;
+  HWND control = nullptr;
+  HWND w = nullptr;
 };
 
 // The shared configuration a menu is built from, restored afterwards.
@@ -232,10 +235,8 @@ TEST(WindowMenu, StyleBitsByName) {
 // ---- Inside another process ---------------------------------------------------------------------
 
 TEST(WindowMenu, RequestOpensTheMenuInTheWindowsProcessWithTheCurrentDesktops) {
-  MainProgramStandIn main;
-  TestAppWindow app;
-  ASSERT_NE(app.Start(), nullptr);
-  HWND w = plfx::TestAppCreate(app.control, "window name=m title=MenuTarget");
+  InAnotherProcess app("MenuTarget");
+  HWND w = app.w;
   ASSERT_NE(w, nullptr);
   const char* titles[] = {"Alpha", "Beta", "Gamma", "Delta", "Eps", "Zeta"};
   for (int i = 0; i < 6; ++i) plhSetDesktopTitle(i, titles[i]);
@@ -254,9 +255,9 @@ TEST(WindowMenu, RequestOpensTheMenuInTheWindowsProcessWithTheCurrentDesktops) {
     plhSetNumberOfDesktops(s.count);
     if (s.retitled >= 0) plhSetDesktopTitle(s.retitled, s.title);
     // The event is set as the menu opens, while it is still open.
-    ResetEvent(main.Done());
+    ResetEvent(app.main.Done());
     PostMessageA(w, plhGetPLMessage(), PL_MSG_WINDOWEXTENSION, 0);
-    ASSERT_EQ(WaitForSingleObject(main.Done(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(app.main.Done(), 5000), WAIT_OBJECT_0);
     HWND menuWindow = nullptr;
     ASSERT_TRUE(plt::WaitUntil([&] { return (menuWindow = e2e::FindPopupMenu(app.app.Pid())) != nullptr; }));
     std::string text;
@@ -268,7 +269,10 @@ TEST(WindowMenu, RequestOpensTheMenuInTheWindowsProcessWithTheCurrentDesktops) {
     PostMessageA(w, plhGetPLMessage(), PL_MSG_WINDOWEXTENSION, 0);
     PostMessageA(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(plt::WaitUntil([&] { return e2e::FindPopupMenu(app.app.Pid()) == nullptr; }));
-    plt::Pump(300);
+    // Every request posted before it has been through the hook once a later one is answered.
+    ResetEvent(app.main.Done());
+    PostMessageA(w, plhGetPLMessage(), PL_REQ_REMOVE_SYSTEM_MENU, 0);
+    ASSERT_EQ(WaitForSingleObject(app.main.Done(), 5000), WAIT_OBJECT_0);
     EXPECT_EQ(e2e::FindPopupMenu(app.app.Pid()), nullptr);
   }
   EXPECT_TRUE(IsWindowVisible(w));
@@ -276,10 +280,8 @@ TEST(WindowMenu, RequestOpensTheMenuInTheWindowsProcessWithTheCurrentDesktops) {
 }
 
 TEST(WindowMenu, HookedProcessLivesThroughBadMenuCommands) {
-  MainProgramStandIn main;
-  TestAppWindow app;
-  ASSERT_NE(app.Start(), nullptr);
-  HWND w = plfx::TestAppCreate(app.control, "window name=b title=Steady");
+  InAnotherProcess app("Steady");
+  HWND w = app.w;
   ASSERT_NE(w, nullptr);
   RECT before{};
   GetWindowRect(w, &before);
@@ -305,10 +307,8 @@ TEST(WindowMenu, HookedProcessLivesThroughBadMenuCommands) {
 // ---- The system-menu entry ----------------------------------------------------------------------
 
 TEST(WindowMenu, EntryGoesIntoEveryWindowAndComesOutWithoutTouchingTheProgramsItems) {
-  MainProgramStandIn main;
-  TestAppWindow app;
-  ASSERT_NE(app.Start(), nullptr);
-  HWND plain = plfx::TestAppCreate(app.control, "window name=p title=Plain");
+  InAnotherProcess app("Plain");
+  HWND plain = app.w;
   HWND tool = plfx::TestAppCreate(app.control, "tool name=t title=Tool");
   HWND console = plfx::TestAppCreate(app.control, "console name=c title=Console");
   plt::Process notepadProcess("notepad.exe", false);
