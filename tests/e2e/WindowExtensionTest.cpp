@@ -243,6 +243,30 @@ TEST_F(WindowExtension, RollingUpLeavesTheCaptionAndRollingDownTheExactHeight) {
   EXPECT_EQ(GetPropA(console, PL_PROP_ROLLED_UP), nullptr);
 }
 
+// Rolled up, a window keeps exactly its caption and frames, as Wine measured them before: the
+// small caption of a tool window, the caption of a dialog-framed pop-up (whose style carries
+// DS_MODALFRAME, the bit that tool windows have in their extended style) and a sizable window.
+TEST_F(WindowExtension, EveryKindOfWindowRollsUpToExactlyItsCaption) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  const char* const descriptions[] = {"tool title=RollTool x=50 y=50 w=300 h=200",
+                                      "popup title=RollDialog style=0x80C80080 x=400 y=50 w=300 h=200",
+                                      "window title=RollFrame x=50 y=400 w=300 h=200"};
+  for (const char* description : descriptions) {
+    SCOPED_TRACE(description);
+    HWND w = app_.Create(description);
+    ASSERT_NE(w, nullptr);
+    RECT outer = e2e::Rect(w), client{};
+    GetClientRect(w, &client);
+    const LONG frames = (outer.bottom - outer.top) - client.bottom;
+    PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ROLL_UP, LPARAM(w));
+    EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Rect(w).bottom - e2e::Rect(w).top == frames; }))
+        << e2e::Rect(w).bottom - e2e::Rect(w).top << " instead of " << frames;
+    PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ROLL_DOWN, LPARAM(w));
+    EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Rect(w).bottom - e2e::Rect(w).top == outer.bottom - outer.top; }));
+  }
+}
+
 TEST_F(WindowExtension, TransparencyAndPriorityTakeEffectInTheWindowsProcess) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
