@@ -67,18 +67,37 @@ class WindowExtension : public testing::Test {
     ASSERT_NE(plfx::TestAppControl(app_.Proc().Pid()), nullptr);
   }
 
-  // Opens the menu the way the system-menu entry does and answers its window.
-  HWND OpenMenu(HWND w) {
-    PostMessageA(w, WM_SYSCOMMAND, PL_SC_WINDOWEXTENSION, 0);
+  // A window of the test application that has become the foreground window, or null.
+  HWND CreateInFront(const std::string& description) {
+    HWND w = app_.Create(description);
+    if (!w) return nullptr;
+    SetForegroundWindow(w);
+    return plt::WaitUntil([&] { return GetForegroundWindow() == w; }) ? w : nullptr;
+  }
+  // The menu open in the test application (waited for), or null.
+  HWND OpenedMenu(DWORD timeoutMs = 5000) {
     HWND menu = nullptr;
-    plt::WaitUntil([&] { return (menu = e2e::FindPopupMenu(app_.Proc().Pid())) != nullptr; });
+    plt::WaitUntil([&] { return (menu = e2e::FindPopupMenu(app_.Proc().Pid())) != nullptr; }, timeoutMs);
     return menu;
   }
+  bool MenuClosed() {
+    return plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; });
+  }
+  // Reads the menu that opens, then closes it without a choice; "" when none opened.
+  std::string ReadAndCloseMenu(DWORD timeoutMs = 5000) {
+    HWND menu = OpenedMenu(timeoutMs);
+    if (!menu) return "";
+    std::string text = e2e::ReadPopupMenu(menu);
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    return MenuClosed() ? text : "";
+  }
+  // Opens the menu the way the system-menu entry does and chooses with keys.
   bool Choose(HWND w, const std::vector<MenuKey>& keys) {
-    HWND menu = OpenMenu(w);
+    PostMessageA(w, WM_SYSCOMMAND, PL_SC_WINDOWEXTENSION, 0);
+    HWND menu = OpenedMenu();
     if (!menu) return false;
     for (const MenuKey& k : keys) PostMessageA(menu, k.message, k.code, 0);
-    return plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; });
+    return MenuClosed();
   }
 
   e2e::TestApp app_;
@@ -155,12 +174,9 @@ TEST_F(WindowExtension, MenuMovesCopiesAndMakesWindowsGlobal) {
     HWND w = app_.Create(std::string("window title=") + c.title);
     ASSERT_NE(w, nullptr);
     if (c.map == 0x2) {  // the menu names desktop 2 by its title
-      HWND menu = OpenMenu(w);
-      ASSERT_NE(menu, nullptr);
-      std::string text = e2e::ReadPopupMenu(menu);
+      PostMessageA(w, WM_SYSCOMMAND, PL_SC_WINDOWEXTENSION, 0);
+      std::string text = ReadAndCloseMenu();
       EXPECT_NE(text.find("  21||  &2. Mail\n"), std::string::npos) << text;
-      PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-      ASSERT_TRUE(plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; }));
     }
     ASSERT_TRUE(Choose(w, c.keys));
     EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(w) == c.map; })) << std::hex << e2e::MapOf(w);
@@ -181,18 +197,14 @@ TEST_F(WindowExtension, MenuMovesCopiesAndMakesWindowsGlobal) {
 TEST_F(WindowExtension, HotKeyOpensTheMenuOfTheForegroundWindow) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
-  HWND w = app_.Create("window title=ByHotKey");
+  HWND w = CreateInFront("window title=ByHotKey");
   ASSERT_NE(w, nullptr);
-  SetForegroundWindow(w);
-  ASSERT_TRUE(plt::WaitUntil([&] { return GetForegroundWindow() == w; }));
   PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_HOTKEY, PL_HOTKEY_WINDOWEXTENSION);
-  HWND menu = nullptr;
-  ASSERT_TRUE(plt::WaitUntil([&] { return (menu = e2e::FindPopupMenu(app_.Proc().Pid())) != nullptr; }));
-  EXPECT_NE(e2e::ReadPopupMenu(menu).find("0|D|Plurana (ByHotKey)\n"), std::string::npos);
+  ASSERT_NE(OpenedMenu(), nullptr);
   // The program goes on while the user chooses.
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_IS_WINDOW_PRESENT, WPARAM(w), 0), 1);
-  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; }));
+  std::string text = ReadAndCloseMenu();
+  EXPECT_NE(text.find("0|D|Plurana (ByHotKey)\n"), std::string::npos) << text;
 }
 
 TEST_F(WindowExtension, RollingUpLeavesTheCaptionAndRollingDownTheExactHeight) {
@@ -301,26 +313,21 @@ TEST_F(WindowExtension, TransparencyAndPriorityTakeEffectInTheWindowsProcess) {
   CloseHandle(process);
 }
 
-// ---- Real input: Ctrl+click on the caption, Shift with minimise and maximise --------------------------------------
+// ---- Real input: Ctrl+click on the caption, Shift with minimise and maximise -------------------
 
 TEST_F(WindowExtension, CtrlClickAndShiftWithTheCaptionButtonsWithRealInput) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
-  HWND w = app_.Create("window title=RealInput x=200 y=200 w=400 h=300");
+  HWND w = CreateInFront("window title=RealInput x=200 y=200 w=400 h=300");
   ASSERT_NE(w, nullptr);
-  SetForegroundWindow(w);
   POINT caption{};
   ASSERT_TRUE(PointOf(w, HTCAPTION, &caption));
 
   char args[160];
   snprintf(args, sizeof(args), "mousemove %ld %ld keydown ctrl click 1 keyup ctrl", long(caption.x) - 60, long(caption.y));
   ASSERT_TRUE(Xdotool(args));
-  HWND menu = nullptr;
-  ASSERT_TRUE(plt::WaitUntil([&] { return (menu = e2e::FindPopupMenu(app_.Proc().Pid())) != nullptr; }, 10000));
-  std::string text = e2e::ReadPopupMenu(menu);
+  std::string text = ReadAndCloseMenu(10000);
   EXPECT_NE(text.find("0|D|Plurana (RealInput)\n"), std::string::npos) << text;
-  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-  ASSERT_TRUE(plt::WaitUntil([&] { return e2e::FindPopupMenu(app_.Proc().Pid()) == nullptr; }));
 
   // With Shift the minimise and maximise buttons roll the window up and down instead. Without it,
   // maximising a rolled-up window is refused: that click goes first in the same input sequence
