@@ -194,6 +194,36 @@ TEST_F(WindowExtension, MenuMovesCopiesAndMakesWindowsGlobal) {
   }
 }
 
+// Hiding a window that lives only on this desktop hides it for good: the user is asked first. A
+// window that lives on another desktop too is hidden at once (it comes back there).
+TEST_F(WindowExtension, HideAsksOnlyWhenNothingWouldBringTheWindowBack) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  struct Case {
+    const char* title;
+    bool copied;         // copied to desktop 2 first
+    const char* answer;  // the button pressed in the question, null: no question
+    bool hidden;
+  };
+  const Case cases[] = {{"KeepMe", false, "&No", false}, {"HideMe", false, "&Yes", true}, {"Elsewhere", true, nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    HWND w = app_.Create(std::string("window title=") + c.title);
+    ASSERT_NE(w, nullptr);
+    if (c.copied) {
+      ASSERT_TRUE(Choose(w, {Char('c'), Char('2')}));
+      ASSERT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(w) == 0x3; }));
+    }
+    ASSERT_TRUE(Choose(w, {Char('h')}));
+    if (c.answer) {
+      ASSERT_TRUE(plt::AnswerBox("Plurana - Hide Window", c.answer));
+      ASSERT_TRUE(plt::WaitUntil([&] { return plt::FindTopWindow("Plurana - Hide Window") == nullptr; }));
+    }
+    EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(w) != c.hidden; }));
+    EXPECT_EQ(plt::FindTopWindow("Plurana - Hide Window"), nullptr);
+  }
+}
+
 TEST_F(WindowExtension, HotKeyOpensTheMenuOfTheForegroundWindow) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());

@@ -232,6 +232,59 @@ TEST(WindowMenu, StyleBitsByName) {
   }
 }
 
+// What each command does for a window of this process: the z-order and the layered alpha here,
+// the desktop and roll requests posted to the main program. A child window's commands act on its
+// top-level window, except rolling, which is asked for the clicked window itself (an MDI child).
+TEST(WindowMenu, CommandsActOnTheTopLevelWindowOrAskTheMainProgram) {
+  MainProgramStandIn main;
+  HWND top = CreateWindowExA(0, "STATIC", "Commands", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                             nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, "BUTTON", "child", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(top && child);
+  struct Posted {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  struct Case {
+    int command;
+    std::vector<Posted> posted;
+  };
+  const Case cases[] = {
+      {PLH_MENU_REMOVE, {{PL_WM_REMOVE_WINDOW, WPARAM(top), 0}}},
+      {PLH_MENU_ROLL_UP, {{PL_WM_EXTERNAL, EXT_ROLL_UP, LPARAM(child)}}},
+      {PLH_MENU_ROLL_DOWN, {{PL_WM_EXTERNAL, EXT_ROLL_DOWN, LPARAM(child)}}},
+      {PLH_MENU_MOVE_FIRST + 4, {{PL_WM_MOVE_WINDOW, WPARAM(top), 4}}},
+      {PLH_MENU_MOVE_FIRST + 5, {}},  // beyond the five desktops: a beep
+      {PLH_MENU_COPY_FIRST, {{PL_WM_COPY_WINDOW, WPARAM(top), 0}}},
+      {PLH_MENU_COPY_FIRST + 9, {}},
+      {PLH_MENU_GLOBAL, {{PL_WM_MOVE_WINDOW, WPARAM(top), PL_GLOBAL_DESKTOP}}},
+      {PLH_MENU_TOPMOST, {}},
+      {PLH_MENU_NOT_TOPMOST, {}},
+      {PLH_MENU_OPACITY_25, {}},
+  };
+  for (const Case& c : cases) {
+    g_received.clear();
+    EXPECT_TRUE(plhRunMenuCommand(child, c.command)) << c.command;
+    plt::Pump(0);
+    ASSERT_EQ(g_received.size(), c.posted.size()) << c.command;
+    for (size_t i = 0; i < c.posted.size(); ++i) {
+      EXPECT_EQ(g_received[i].message, c.posted[i].message) << c.command;
+      EXPECT_EQ(g_received[i].wParam, c.posted[i].wParam) << c.command;
+      EXPECT_EQ(g_received[i].lParam, c.posted[i].lParam) << c.command;
+    }
+    if (c.command == PLH_MENU_TOPMOST) EXPECT_TRUE(GetWindowLongA(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    if (c.command == PLH_MENU_NOT_TOPMOST) EXPECT_FALSE(GetWindowLongA(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  }
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  EXPECT_TRUE(GetLayeredWindowAttributes(top, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 192);
+  EXPECT_FALSE(GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_FALSE(plhRunMenuCommand(child, PLH_MENU_HEADER));
+  DestroyWindow(top);
+}
+
 // ---- Inside another process ---------------------------------------------------------------------
 
 TEST(WindowMenu, RequestOpensTheMenuInTheWindowsProcessWithTheCurrentDesktops) {
