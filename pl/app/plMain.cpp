@@ -210,7 +210,7 @@ LRESULT CPLMain::OnCreate() {
   // The screen mode of desktop 0 comes here.
   SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper and window-extension menus come here.
+  // The wallpaper comes here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -219,6 +219,8 @@ LRESULT CPLMain::OnCreate() {
   plhEnableWindowExtension(settings_.global.enableWindowExtension);
   plhSetNotifyWindow(hwnd());
   plhHook();
+  // The entries go into the menus through the hooks, so after plhHook.
+  windowExtension_.AddRemoveWindowExtension(true);
   // The start-up icon layout is saved and desktop 0's layout loaded here.
   PublishProperties();
   pldLog(4, "Leaving CPLMain::OnCreate");
@@ -231,6 +233,15 @@ void CPLMain::CreateCompletionEvents() {
     if (!events_[i])
       pldLog(1, "OnCreate: Failed to create %s, error=%d", kEventNames[i] + strlen("QRW-PL-"), int(GetLastError()));
   }
+}
+
+void CPLMain::SetNumberOfDesktops(int n) {
+  if (n == model_.Count() || n < 2 || n > PL_MAX_DESKTOPS) return;
+  settings_.global.deskCount = n;
+  model_.SetCount(n);
+  plhSetNumberOfDesktops(n);
+  windowExtension_.OnNumberOfDesktopsChanged();
+  PublishProperties();
 }
 
 void CPLMain::PublishProperties() {
@@ -305,6 +316,8 @@ void CPLMain::Shutdown(bool showAll) {
     tray_->RemoveTrayIcons();
     // The toolbar is removed here.
     autoStartup_->DestroyMonitor();
+    // Through the hooks and the completion event, so before both go.
+    windowExtension_.AddRemoveWindowExtension(false);
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -345,10 +358,6 @@ void CPLMain::OnTimer(UINT_PTR id) {
 
 void CPLMain::ShowArrange() {
   // The Arrange window comes here.
-}
-
-void CPLMain::RollWindow(HWND, bool) {
-  // Rolling windows up and down comes with the window extension.
 }
 
 void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
