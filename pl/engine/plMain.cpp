@@ -36,6 +36,10 @@ CPLMain::CPLMain() {
   external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
+  toolBar_ = std::make_unique<CPLDeskBar>(settings_, model_, desktopIcons_, *this,
+                                          [this](UINT clicked) { tray_->ShowControlMenu(clicked, false); });
+  appearance_ = std::make_unique<CAppearanceSteps>(screen_, wallpaper_, *toolBar_);
+  switcher_->SetAppearance(appearance_.get());
   model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
   InitialiseDesks();
 }
@@ -189,7 +193,7 @@ LRESULT CPLMain::OnCreate() {
   recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
-  // The floating toolbar is created here.
+  toolBar_->Start();
   tray_->AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
@@ -201,10 +205,18 @@ LRESULT CPLMain::OnCreate() {
   switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
-  // The screen mode of desktop 0 comes here.
+  if (screen_.InUse()) {
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, 0, false);
+    screen_.SetSaveScreenSettings(0, PL_STARTUP_SLOT, true);
+  }
   SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper and window-extension menus come here.
+  wallpaper_.SetOwner(hwnd(), appIcon_);
+  if (wallpaper_.Enabled()) {
+    wallpaper_.RememberStartupWallpaper();
+    wallpaper_.SetDesktopWallpaper(0);
+  }
+  // The window-extension menus come here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -253,19 +265,13 @@ void CPLMain::ShowHelp() {
   // The help file is opened here.
 }
 
-bool CPLMain::ToolBarVisible() const {
-  return false;  // the floating toolbar answers here
-}
+bool CPLMain::ToolBarVisible() const { return toolBar_->Visible(); }
 
-bool CPLMain::ToolBarVertical() const { return false; }
+bool CPLMain::ToolBarVertical() const { return toolBar_->Vertical(); }
 
-void CPLMain::RebuildToolBar() {
-  // The floating toolbar rebuilds its images and buttons here.
-}
+void CPLMain::RebuildToolBar() { toolBar_->ModifyToolBar(); }
 
-void CPLMain::OnToolBarCommand(UINT /*id*/) {
-  // The floating toolbar's commands come here.
-}
+void CPLMain::OnToolBarCommand(UINT id) { toolBar_->OnCommand(id); }
 
 void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
 
@@ -275,11 +281,12 @@ void CPLMain::Shutdown(bool showAll) {
   if (shuttingDown_) return;
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
+    toolBar_->SaveToolBarPosition(model_.Current());
     shuttingDown_ = true;
     KillTimer(hwnd(), TIMER_CHECK_SHELL);
     KillTimer(hwnd(), TIMER_PERIODIC);
     KillTimer(hwnd(), TIMER_BLINK);
-    SaveSettings(settings_, false);
+    SaveSettings(settings_, toolBar_->Exists() && toolBar_->Visible());
     hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
 
@@ -299,7 +306,8 @@ void CPLMain::Shutdown(bool showAll) {
     switcher_->SetProgress(nullptr);
     progress_.reset();
     tray_->RemoveTrayIcons();
-    // Toolbar and AutoStartup monitor are removed here.
+    toolBar_->DestroyToolBar();
+    // The AutoStartup monitor is removed here.
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -315,7 +323,8 @@ void CPLMain::Shutdown(bool showAll) {
     // What stays hidden keeps its desktop map: the next start recovers only marked windows.
     for (int j : kept) model_.MarkListedWindows(j);
     recovery_->RestoreHeldMarks();
-    // Screen mode and wallpaper of the start are restored here.
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, model_.Current(), true);
+    wallpaper_.RestoreStartupWallpaper();
     {
       CReg reg(PL_REG_SETTINGS);
       reg.WriteDword("CurrentDesktop", 0);
@@ -382,7 +391,12 @@ void CPLMain::OnCommand(UINT id) {
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
     case ID_APP_ABOUT: ShowAbout(); break;
-    default: tray_->OnCommand(id); break;
+    default:
+      tray_->OnCommand(id);
+      // A desktop button whose switch did not happen must not stay pressed.
+      if ((id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT)
+        toolBar_->ModifyToolBar();
+      break;
   }
 }
 

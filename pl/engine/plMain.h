@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "AppearanceSteps.h"
 #include "AutoStartupSlots.h"
 #include "ControlHost.h"
 #include "DeskModel.h"
@@ -129,6 +130,10 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CRecovery> recovery_;
   CDesktopIcons desktopIcons_{settings_, model_};
   std::unique_ptr<CTray> tray_;
+  std::unique_ptr<CPLDeskBar> toolBar_;
+  CPLScreenSettings screen_{settings_, platform_};
+  CPLWallpaper wallpaper_{settings_};
+  std::unique_ptr<CAppearanceSteps> appearance_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
