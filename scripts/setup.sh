@@ -8,6 +8,7 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32)
 command -v Xvfb >/dev/null || need+=(xvfb xauth)
 command -v cmake >/dev/null || need+=(cmake)
 command -v xdotool >/dev/null || need+=(xdotool)
+command -v import >/dev/null || need+=(imagemagick)  # screenshots for the README (import -window root)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"
