@@ -6,8 +6,9 @@
 #pragma once
 #include <windows.h>
 #include "Settings.h"
+#include "SwitchSteps.h"
 
-class CPLScreenSettings {
+class CPLScreenSettings : public IScreenModeSteps {
  public:
   CPLScreenSettings(Settings& settings, const int& platform) : settings_(settings), platform_(platform) {}
 
@@ -15,7 +16,8 @@ class CPLScreenSettings {
   bool InUse() const { return settings_.global.enableScreenSettings && platform_ != 3; }
   // apply = false: record the mode in force as desktop's. apply = true: apply desktop's record
   // unless it is empty or equals other's record.
-  bool SetSaveScreenSettings(int desktop, int other, bool apply);
+  bool SetSaveScreenSettings(int desktop, int other, bool apply) override;
+  bool ScreenSettingsInUse() const override { return InUse(); }
 
  private:
   ScreenMode* Record(int slot);  // desktops 0-8 and the start-up slot 10; null for others

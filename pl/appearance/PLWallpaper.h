@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <string>
 #include "Settings.h"
+#include "SwitchSteps.h"
 
 struct WallpaperRecord {
   std::string path;  // "(None)" or empty: nothing recorded
@@ -20,7 +21,7 @@ std::string WallpaperCopyName(const std::string& folder, int desktop, const std:
 // True for an empty path or "(None)".
 bool NoWallpaper(const std::string& path);
 
-class CPLWallpaper {
+class CPLWallpaper : public IWallpaperSteps {
  public:
   explicit CPLWallpaper(Settings& settings) : settings_(settings) {}
 
@@ -35,6 +36,9 @@ class CPLWallpaper {
   bool SaveDesktopWallpaper(int desktop);
   bool SetDesktopWallpaper(int desktop);
   bool SetSystemWallpaper(const WallpaperRecord& record);
+  // The switch's steps: leaving a desktop keeps its wallpaper, entering one applies its own.
+  bool SaveWallpaper(int desktop) override { return SaveDesktopWallpaper(desktop); }
+  bool ApplyWallpaper(int desktop) override { return SetDesktopWallpaper(desktop); }
 
   // Start-up: remember the wallpaper in force. Shutdown: put it back.
   void RememberStartupWallpaper();

@@ -14,9 +14,10 @@
 #include "DeskModel.h"
 #include "DesktopIcons.h"
 #include "Settings.h"
+#include "SwitchSteps.h"
 #include "framework/Window.h"
 
-class CPLDeskBar : public CWindow {
+class CPLDeskBar : public CWindow, public IToolBarSteps {
  public:
   // showMenu opens the control menu for a toolbar command (0: no particular button).
   CPLDeskBar(Settings& settings, const CDeskModel& model, const CDesktopIcons& icons, IControlHost& host,
@@ -35,6 +36,9 @@ class CPLDeskBar : public CWindow {
   void PlaceToolBar();
   // After a desktop has been shown: the slot's layout and place.
   void FollowDesktop();
+  // The switch's steps.
+  void RememberToolBarPosition(int desktop) override { SaveToolBarPosition(desktop); }
+  void RecreateToolBar(int) override { FollowDesktop(); }
 
   bool Exists() const { return hwnd() != nullptr && bar_ != nullptr; }
   bool Visible() const { return hwnd() && IsWindowVisible(hwnd()); }

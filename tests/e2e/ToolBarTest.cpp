@@ -197,8 +197,9 @@ TEST_F(ToolBarTest, EachDesktopKeepsItsPlaceAcrossSwitchesAndARestart) {
     ASSERT_TRUE(e2e::SwitchTo(2));
     EXPECT_EQ(Find(pl).Position().x, place2.x);
     EXPECT_EQ(Find(pl).Position().y, place2.y);
-    // A place beyond the right edge comes back inside at the next switch to it.
-    Move(Find(pl), 5000, place2.y);
+    // A place that leaves the frame mostly beyond the right edge comes back inside at the next
+    // switch to it.
+    Move(Find(pl), GetSystemMetrics(SM_CXSCREEN) - 20, place2.y);
     ASSERT_TRUE(e2e::SwitchTo(1));
     ASSERT_TRUE(e2e::SwitchTo(2));
     RECT r = e2e::Rect(Find(pl).frame);

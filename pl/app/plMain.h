@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <memory>
 #include <string>
-#include "AppearanceSteps.h"
 #include "AutoStartupSlots.h"
+#include "PLDeskBar.h"
+#include "PLScreenSettings.h"
+#include "PLWallpaper.h"
 #include "ControlHost.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
@@ -133,7 +135,6 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CPLDeskBar> toolBar_;
   CPLScreenSettings screen_{settings_, platform_};
   CPLWallpaper wallpaper_{settings_};
-  std::unique_ptr<CAppearanceSteps> appearance_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

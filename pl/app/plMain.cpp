@@ -5,6 +5,7 @@
 #include "SehGuard.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
+#include "TimerIds.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
@@ -15,9 +16,6 @@ namespace {
 // Posted to itself after a switch: wParam the desktop left, lParam the desktop entered.
 constexpr UINT PL_WM_TRAY_FOLLOW_SWITCH = WM_APP + 1;
 
-constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
-constexpr UINT_PTR TIMER_PERIODIC = 106;
-constexpr UINT_PTR TIMER_BLINK = 109;
 constexpr const char* kMainClass = "CPLMain";
 
 const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
@@ -38,8 +36,9 @@ CPLMain::CPLMain() {
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
   toolBar_ = std::make_unique<CPLDeskBar>(settings_, model_, desktopIcons_, *this,
                                           [this](UINT clicked) { tray_->ShowControlMenu(clicked, false); });
-  appearance_ = std::make_unique<CAppearanceSteps>(screen_, wallpaper_, *toolBar_);
-  switcher_->SetAppearance(appearance_.get());
+  switcher_->SetScreenMode(&screen_);
+  switcher_->SetWallpaper(&wallpaper_);
+  switcher_->SetToolBar(toolBar_.get());
   model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
   InitialiseDesks();
 }
@@ -209,8 +208,8 @@ LRESULT CPLMain::OnCreate() {
     screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, 0, false);
     screen_.SetSaveScreenSettings(0, PL_STARTUP_SLOT, true);
   }
-  SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
-  SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
   wallpaper_.SetOwner(hwnd(), appIcon_);
   if (wallpaper_.Enabled()) {
     wallpaper_.RememberStartupWallpaper();
@@ -283,9 +282,9 @@ void CPLMain::Shutdown(bool showAll) {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
     toolBar_->SaveToolBarPosition(model_.Current());
     shuttingDown_ = true;
-    KillTimer(hwnd(), TIMER_CHECK_SHELL);
-    KillTimer(hwnd(), TIMER_PERIODIC);
-    KillTimer(hwnd(), TIMER_BLINK);
+    KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
+    KillTimer(hwnd(), PL_TIMER_PERIODIC);
+    KillTimer(hwnd(), PL_TIMER_BLINK);
     SaveSettings(settings_, toolBar_->Exists() && toolBar_->Visible());
     hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
@@ -339,9 +338,9 @@ void CPLMain::Shutdown(bool showAll) {
 void CPLMain::OnTimer(UINT_PTR id) {
   if (slots_->OnTimer(id)) return;
   switch (id) {
-    case TIMER_BLINK: tray_->OnBlinkTimer(); break;
-    case TIMER_CHECK_SHELL:  // the shell watch comes here
-    case TIMER_PERIODIC:
+    case PL_TIMER_BLINK: tray_->OnBlinkTimer(); break;
+    case PL_TIMER_CHECK_SHELL:  // the shell watch comes here
+    case PL_TIMER_PERIODIC:
     default:
       break;
   }
