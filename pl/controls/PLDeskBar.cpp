@@ -91,6 +91,9 @@ bool CPLDeskBar::CreateToolBar(int x, int y, DWORD layout) {
       if (icon) DestroyIcon(icon);
     }
     SendMessageA(bar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    // The frame is never activated: its tips must show for an inactive window too.
+    if (HWND tips = reinterpret_cast<HWND>(SendMessageA(bar_, TB_GETTOOLTIPS, 0, 0)))
+      SetWindowLongA(tips, GWL_STYLE, GetWindowLongA(tips, GWL_STYLE) | TTS_ALWAYSTIP);
     plhSetToolBarWindow(hwnd());
     if (layered) SetLayered(true);
     if (g.toolBarOnTop)

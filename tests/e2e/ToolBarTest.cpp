@@ -73,8 +73,8 @@ void Move(const ToolBar& t, int x, int y) {
 // A toolbar or control-menu command, as the menu sends it; answered once carried out.
 void Command(const plt::Plurana& pl, UINT id) { e2e::Ask(pl.Window(), WM_COMMAND, id, 0); }
 
-// Moves the pointer to `at` and presses a button there, as a user does.
-void Click(POINT at, bool right = false) {
+// Moves the pointer to `at` as the mouse does.
+INPUT MovePointer(POINT at) {
   INPUT in{};
   in.type = INPUT_MOUSE;
   in.mi.dx = at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
@@ -86,6 +86,12 @@ void Click(POINT at, bool right = false) {
     GetCursorPos(&now);
     return abs(now.x - at.x) <= 1 && abs(now.y - at.y) <= 1;
   }, 2000);
+  return in;
+}
+
+// Moves the pointer to `at` and presses a button there, as a user does.
+void Click(POINT at, bool right = false) {
+  INPUT in = MovePointer(at);
   for (DWORD flags : {right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
                       right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP}) {
     in.mi.dwFlags = flags;
@@ -156,6 +162,38 @@ TEST_F(ToolBarTest, RightClickOnAButtonOpensTheControlMenuForItsDesktop) {
   EXPECT_NE(items.find("Hide &Toolbar"), std::string::npos) << items;
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   plt::WaitUntil([&] { return e2e::FindPopupMenu(pl.Proc().Pid()) == nullptr; }, 5000);
+}
+
+// The tip of a toolbar button, as its tooltip control asks pl.exe for it.
+std::string Tip(const ToolBar& t, HWND tooltip, UINT id) {
+  constexpr size_t kText = 256;
+  char text[81] = {};
+  e2e::RemoteBuffer remote(t.pid, 512);
+  TOOLINFOA info{};
+  info.cbSize = sizeof(info);
+  info.hwnd = t.bar;
+  info.uId = id;
+  info.lpszText = remote.At(kText);
+  if (!remote.Valid() || !remote.Write(0, &info, sizeof(info)) || !remote.Write(kText, "", 1)) return text;
+  SendMessageA(tooltip, TTM_GETTEXTA, sizeof(text) - 1, LPARAM(remote.At(0)));
+  remote.Read(kText, text, sizeof(text) - 1);
+  return text;
+}
+
+TEST_F(ToolBarTest, ThePointerOnAButtonShowsItsDesktopsTip) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  ToolBar t = Find(pl);
+  HWND tooltip = HWND(SendMessageA(t.bar, TB_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(tooltip, nullptr);
+  // The toolbar's window is never active: its tips show all the same.
+  POINT at = Centre(t.ButtonRect(kDesktop1 + 1));
+  EXPECT_TRUE(plt::WaitUntil([&] {
+    MovePointer(POINT{at.x, at.y + LONG(GetTickCount() / 500 % 2)});  // small moves make the tip come
+    return IsWindowVisible(tooltip) != FALSE;
+  }, 10000));
+  EXPECT_EQ(Tip(t, tooltip, kDesktop1 + 1), "Desktop 2 (Ctrl-2)");
+  EXPECT_EQ(Tip(t, tooltip, ID_ARRANGE), "Arrange (Alt-A)");
 }
 
 TEST_F(ToolBarTest, CompactControlsNameThePreviousCurrentAndNextDesktops) {
