@@ -4,6 +4,7 @@
 #include "PLStart.h"
 #include "Reg.h"
 #include "SehGuard.h"
+#include "StartMenu.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
 #include "TimerIds.h"
@@ -36,19 +37,35 @@ CPLMain::CPLMain()
       moveCopy_(model_, settings_, windowQuery_),
       activation_(model_),
       slots_(model_, moveCopy_, settings_.global.autoStartupProcessTimeout),
+      autoStartup_(slots_, settings_, appIcon_),
       hotKeys_(settings_, model_, *this, ui_, switcher_, passwords_, moveCopy_),
       external_({model_, settings_, switcher_, moveCopy_, slots_, hotKeys_, activation_}, {*this, ui_, prompt_, passwords_}),
       recovery_(model_, settings_, *this, prompt_, passwords_, appIcon_),
       desktopIcons_(settings_, model_),
-      tray_(settings_, model_, desktopIcons_, *this, ui_, switcher_, settingsApplied_) {
+      windowExtension_(settings_, model_),
+      roller_(settings_),
+      tray_(settings_, model_, desktopIcons_, *this, ui_, switcher_, settingsApplied_),
+      toolBar_(settings_, model_, desktopIcons_, *this, ui_, [this](UINT clicked) { tray_.ShowControlMenu(clicked, false); }),
+      screen_(settings_, platform_),
+      wallpaper_(settings_) {
   Wire();
   InitialiseDesks();
 }
 
 // Who follows whom. Requests for windows that are not built yet (Arrange, Options, the pager
-// information, rolling windows up) have no subscriber.
+// information) have no subscriber.
 void CPLMain::Wire() {
   switcher_.SetMoveCopy(&moveCopy_);
+  switcher_.SetScreenMode(&screen_);
+  switcher_.SetWallpaper(&wallpaper_);
+  switcher_.SetToolBar(&toolBar_);
+  tray_.SetToolBar(&toolBar_);
+  // The toolbar shows what the tray shows: attention, its blinking, the control mode.
+  model_.attentionChanged.Subscribe([this](int, bool) { toolBar_.ModifyToolBar(); });
+  tray_.blinkChanged.Subscribe([this](int) { toolBar_.ModifyToolBar(); });
+  settingsApplied_.Subscribe([this] { toolBar_.ModifyToolBar(); });
+  hotKeys_.rollRequested.Subscribe([this](HWND w, bool up) { roller_.RollWindow(w, up); });
+  external_.rollRequested.Subscribe([this](HWND w, bool up) { roller_.RollWindow(w, up); });
   switcher_.switchRequested.Subscribe([this] { slots_.FinishPending(); });
   // The tray talks to the shell, which is busy repainting while windows come and go: its icons
   // follow once the switch is over (a posted PL_WM_TRAY_FOLLOW_SWITCH).
@@ -137,19 +154,24 @@ void CPLMain::FindShellWindows() {
 LRESULT CPLMain::OnCreate() {
   pldLog(4, "Entered CPLMain::OnCreate");
   CoInitialize(nullptr);
-  // AutoStartup start-menu entries are created here by AutoStartup.
+  CreateStartMenu(settings_.global.installDir);
   FindShellWindows();
   if (settings_.global.enableQuickConfig) ShowQuickConfig();
-  // The start-menu folder check comes here.
+  const std::string autoStartupFolder = LocateAutoStartupFolder(hwnd(), appIcon_);
   slots_.SetWindow(hwnd());
   passwords_.SetOwner(hwnd());
   recovery_.WaitForWindow(shellWindow_, 10000, true);
   recovery_.WaitForWindow(desktopWindow_, 10000, true);
-  // AutoStartup (unless Shift is held) runs here.
+  if (autoStartupFolder.empty())
+    pldLog(3, "CPLMain::OnCreate: No AutoStartup folder");
+  else if (CAutoStartup::ShiftHeld())
+    pldLog(3, "CPLMain::OnCreate: Shift held, AutoStartup skipped");
+  else
+    autoStartup_.Startup(autoStartupFolder, hwnd());
   recovery_.Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
-  // The floating toolbar is created here.
+  toolBar_.Start();
   tray_.AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
@@ -162,10 +184,17 @@ LRESULT CPLMain::OnCreate() {
   progress_->Create(hwnd());
   switcher_.SetProgress(progress_.get());
   prompt_.SetTopmostDialog(progress_.get());
-  // The screen mode of desktop 0 comes here.
+  if (screen_.InUse()) {
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, 0, false);
+    screen_.SetSaveScreenSettings(0, PL_STARTUP_SLOT, true);
+  }
   SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper and window-extension menus come here.
+  wallpaper_.SetOwner(hwnd(), appIcon_);
+  if (wallpaper_.Enabled()) {
+    wallpaper_.RememberStartupWallpaper();
+    wallpaper_.SetDesktopWallpaper(0);
+  }
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -174,6 +203,8 @@ LRESULT CPLMain::OnCreate() {
   plhEnableWindowExtension(settings_.global.enableWindowExtension);
   plhSetNotifyWindow(hwnd());
   plhHook();
+  // The entries go into the menus through the hooks, so after plhHook.
+  windowExtension_.AddRemoveWindowExtension(true);
   // The start-up icon layout is saved and desktop 0's layout loaded here.
   PublishProperties();
   pldLog(4, "Leaving CPLMain::OnCreate");
@@ -186,6 +217,15 @@ void CPLMain::CreateCompletionEvents() {
     if (!events_[i])
       pldLog(1, "OnCreate: Failed to create %s, error=%d", kEventNames[i] + strlen("QRW-PL-"), int(GetLastError()));
   }
+}
+
+void CPLMain::SetNumberOfDesktops(int n) {
+  if (n == model_.Count() || n < 2 || n > PL_MAX_DESKTOPS) return;
+  settings_.global.deskCount = n;
+  model_.SetCount(n);
+  plhSetNumberOfDesktops(n);
+  windowExtension_.OnNumberOfDesktopsChanged();
+  PublishProperties();
 }
 
 void CPLMain::PublishProperties() {
@@ -208,11 +248,12 @@ void CPLMain::Shutdown(bool showAll) {
   if (ui_.ShuttingDown()) return;
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
+    toolBar_.SaveToolBarPosition(model_.Current());
     ui_.SetShuttingDown();
     KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
     KillTimer(hwnd(), PL_TIMER_PERIODIC);
     KillTimer(hwnd(), PL_TIMER_BLINK);
-    SaveSettings(settings_, false);
+    SaveSettings(settings_, toolBar_.Exists() && toolBar_.Visible());
     hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
 
@@ -233,7 +274,10 @@ void CPLMain::Shutdown(bool showAll) {
     prompt_.SetTopmostDialog(nullptr);
     progress_.reset();
     tray_.RemoveTrayIcons();
-    // Toolbar and AutoStartup monitor are removed here.
+    toolBar_.DestroyToolBar();
+    autoStartup_.DestroyMonitor();
+    // Through the hooks and the completion event, so before both go.
+    windowExtension_.AddRemoveWindowExtension(false);
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -249,7 +293,8 @@ void CPLMain::Shutdown(bool showAll) {
     // What stays hidden keeps its desktop map: the next start recovers only marked windows.
     for (int j : kept) model_.MarkListedWindows(j);
     recovery_.RestoreHeldMarks();
-    // Screen mode and wallpaper of the start are restored here.
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, model_.Current(), true);
+    wallpaper_.RestoreStartupWallpaper();
     {
       CReg reg(PL_REG_SETTINGS);
       reg.WriteDword("CurrentDesktop", 0);
@@ -276,7 +321,12 @@ void CPLMain::OnCommand(UINT id) {
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
     case ID_APP_ABOUT: ShowAboutBox(hwnd()); break;
-    default: tray_.OnCommand(id); break;
+    default:
+      tray_.OnCommand(id);
+      // A desktop button whose switch did not happen must not stay pressed.
+      if ((id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT)
+        toolBar_.ModifyToolBar();
+      break;
   }
 }
 
@@ -296,9 +346,9 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
         return 0;
       }
-      // The control menu's loop would dispatch this: end the menu, then close.
-      if (ui_.InMenu()) {
-        EndMenu();
+      // The control menu's loop and the AutoStartup boxes would dispatch this: end them, then close.
+      if (ui_.InMenu() || autoStartup_.EndOpenBox()) {
+        if (ui_.InMenu()) EndMenu();
         PostMessageA(hwnd(), WM_CLOSE, 0, 0);
         return 0;
       }

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <memory>
 #include "ActivationTracker.h"
+#include "AutoStartup.h"
 #include "AutoStartupSlots.h"
 #include "DeskModel.h"
 #include "DesktopIcons.h"
@@ -14,15 +15,20 @@
 #include "HotKeyManager.h"
 #include "MessageBoxPrompt.h"
 #include "MoveCopy.h"
+#include "PLDeskBar.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
+#include "PLScreenSettings.h"
+#include "PLWallpaper.h"
 #include "Recovery.h"
 #include "Settings.h"
 #include "Signal.h"
 #include "Switcher.h"
 #include "Tray.h"
 #include "UiState.h"
+#include "WindowExtension.h"
 #include "WindowQuery.h"
+#include "WindowRoller.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
@@ -32,6 +38,11 @@ class CPLMain : public CWindow {
   ~CPLMain() override;
 
   bool CreateMainWindow();
+
+  // Used by the Options dialog: the extension on or off for every window, and the number of
+  // desktops (the hooks, the extension's entries and the published property follow).
+  void EnableWindowExtension(bool enable) { windowExtension_.EnableWindowExtension(enable); }
+  void SetNumberOfDesktops(int n);
 
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -65,11 +76,17 @@ class CPLMain : public CWindow {
   CMoveCopy moveCopy_;
   CActivationTracker activation_;
   CAutoStartupSlots slots_;
+  CAutoStartup autoStartup_;
   CHotKeyManager hotKeys_;
   CExternalMessages external_;
   CRecovery recovery_;
   CDesktopIcons desktopIcons_;
+  CWindowExtension windowExtension_;
+  CWindowRoller roller_;
   CTray tray_;
+  CPLDeskBar toolBar_;
+  CPLScreenSettings screen_;
+  CPLWallpaper wallpaper_;
 
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

@@ -245,6 +245,7 @@ void CTray::OnBlinkTimer() {
       blinkPhase_[d] = !blinkPhase_[d];
       icons_.HideAttention(d, !blinkPhase_[d]);
       RebuildDesktopIcon(d);
+      blinkChanged.Emit(d);
       icons_.HideAttention(d, false);
     }
   });
@@ -396,6 +397,10 @@ bool CTray::OnCommand(UINT id) {
     case ID_PAGER_INFO: pagerInfoRequested.Emit(); return true;
     case ID_HELP_FILE: helpRequested.Emit(); return true;
     case ID_CLOSE_MENU: return true;
+    case ID_TOOLBAR_PREV:
+    case ID_TOOLBAR_NEXT:
+      if (!ui_.Busy()) StepDesktop(id == ID_TOOLBAR_PREV ? -1 : +1);
+      return true;
     case ID_TOOLBAR_SHOW:
     case ID_TOOLBAR_LAYOUT:
     case ID_TOOLBAR_ON_TOP:

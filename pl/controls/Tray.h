@@ -39,6 +39,8 @@ class CTray {
   CSignal<int> optionsRequested;
   CSignal<> pagerInfoRequested;
   CSignal<> helpRequested;
+  // A blinking desktop's phase changed (its icons show or hide the attention marker for now).
+  CSignal<int> blinkChanged;
 
   void AddTrayIcons();
   void RemoveTrayIcons();
