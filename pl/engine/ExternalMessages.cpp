@@ -64,8 +64,8 @@ LRESULT CExternalMessages::OnExternalMessage(UINT code, LPARAM arg) {
   pldLog(4, "Entered CPLMain::OnExternalMessage(%u, %ld)", code, long(arg));
   for (const Gate& g : kGates) {
     if (g.code != code) continue;
-    if ((g.switching && plhSwitching()) || (g.menu && host_.InMenu())) {
-      pldLog(4, "Leaving CPLMain::OnExternalMessage (Ignored while %s)", plhSwitching() ? "switching" : "in menu");
+    if ((g.switching && switcher_.Switching()) || (g.menu && host_.InMenu())) {
+      pldLog(4, "Leaving CPLMain::OnExternalMessage (Ignored while %s)", switcher_.Switching() ? "switching" : "in menu");
       return 0;
     }
   }
@@ -180,7 +180,7 @@ void CExternalMessages::ReroutePopup(HWND popup) {
   if (!model_.IsManagedWindow(popup, true) || CSwitcher::IsWindowDisabled(popup)) return;
   HWND parent = ParentOrOwner(popup);
   if (!parent || !IsWindow(parent) || IsWindowVisible(parent)) return;
-  const bool switching = plhSwitching() != FALSE;
+  const bool switching = switcher_.Switching();
   bool hidden = false;
   for (int i = 0; i < model_.Count(); ++i) {
     if (i == current || !model_.IsWindowOnDesktop(parent, i)) continue;
@@ -265,34 +265,49 @@ void CExternalMessages::OnIconCode(UINT code, LPARAM arg) {
 // program's own windows, child windows and dead handles are refused.
 bool CExternalMessages::AcceptsWindow(HWND w) const { return model_.IsManagedWindow(w, false); }
 
+// The desktop a moved window leaves: the current one, or for a move to the current desktop the
+// global slot (a global window becomes local again). A window hidden on exactly one other desktop
+// (found by its title while that desktop is not current, or hidden by a switch that ran before the
+// request) leaves that desktop, so that a move never leaves a copy behind.
+int CExternalMessages::MoveSource(HWND w, int target) const {
+  const int current = model_.Current();
+  const DWORD map = model_.GetDesktopMap(w);
+  const DWORD desktops = map & ((1u << model_.Count()) - 1);
+  if (!(map & (1u << current)) && !(map & (1u << PL_GLOBAL_DESKTOP)) && desktops && !(desktops & (desktops - 1))) {
+    int only = 0;
+    while (!((desktops >> only) & 1)) ++only;
+    if (only != target) return only;
+  }
+  return target == current ? PL_GLOBAL_DESKTOP : current;
+}
+
 LRESULT CExternalMessages::OnExtMoveWindowToDesktop(HWND w, int d) {
   pldLog(4, "Entered CPLMain::OnExtMoveWindowToDesktop(%d, %d)", int(UINT_PTR(w)), d);
-  PL_GUARD_VOID([&] {
+  return PL_GUARD(LRESULT(PL_REPLY_REFUSED), [&]() -> LRESULT {
     if (!AcceptsWindow(w) || !(ValidDesktop(d) || d == PL_GLOBAL_DESKTOP)) {
       pldLog(4, "Leaving CPLMain::OnExtMoveWindowToDesktop (Invalid window or desktop)");
-      return;
+      return PL_REPLY_REFUSED;
     }
-    if (!host_.VerifyDesktopPassword(d)) return;
-    const int current = model_.Current();
-    int source = d == current ? PL_GLOBAL_DESKTOP : current;
-    if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Move, w, d, source)) return;
+    if (!host_.VerifyDesktopPassword(d)) return PL_REPLY_REFUSED;
+    if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Move, w, d, MoveSource(w, d))) return PL_REPLY_REFUSED;
     model_.SetLastActiveWindow(d, w);
     if (d == PL_GLOBAL_DESKTOP && !moveCopy_.IsPersistentGlobal(w)) moveCopy_.AddToPersistentGlobal(w);
+    return PL_REPLY_DONE;
   });
-  return 0;
 }
 
 LRESULT CExternalMessages::OnExtCopyWindowToDesktop(HWND w, int d) {
   pldLog(4, "Entered CPLMain::OnExtCopyWindowToDesktop(%d, %d)", int(UINT_PTR(w)), d);
-  PL_GUARD_VOID([&] {
+  return PL_GUARD(LRESULT(PL_REPLY_REFUSED), [&]() -> LRESULT {
     if (!AcceptsWindow(w) || !ValidDesktop(d)) {
       pldLog(4, "Leaving CPLMain::OnExtCopyWindowToDesktop (Invalid window or desktop)");
-      return;
+      return PL_REPLY_REFUSED;
     }
-    if (!host_.VerifyDesktopPassword(d)) return;
-    if (moveCopy_.MoveCopyWindowToDesktop(Transfer::Copy, w, d, model_.Current())) model_.SetLastActiveWindow(d, w);
+    if (!host_.VerifyDesktopPassword(d)) return PL_REPLY_REFUSED;
+    if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Copy, w, d, model_.Current())) return PL_REPLY_REFUSED;
+    model_.SetLastActiveWindow(d, w);
+    return PL_REPLY_DONE;
   });
-  return 0;
 }
 
 LRESULT CExternalMessages::OnExtRemoveWindowFromDesktop(HWND w) {

@@ -99,7 +99,7 @@ void CHotKeyManager::OnHotKey(int id) {
         WindowExtension();
         return;
     }
-    if (id >= PL_HOTKEY_MOVE_DESKTOP1 && id < PL_HOTKEY_COPY_DESKTOP1 + PL_MAX_DESKTOPS) MoveCopyForeground(id);
+    MoveCopyForeground(id);
   });
 }
 
@@ -112,14 +112,22 @@ void CHotKeyManager::RollForeground() {
   actions_.RollWindow(w, UINT_PTR(GetPropA(w, PL_PROP_ROLLED_UP)) != 1);
 }
 
+bool CHotKeyManager::MoveCopyTarget(int id, int* target, bool* copy) {
+  if (id < PL_HOTKEY_MOVE_DESKTOP1 || id >= PL_HOTKEY_COPY_DESKTOP1 + PL_MAX_DESKTOPS) return false;
+  *copy = id >= PL_HOTKEY_COPY_DESKTOP1;
+  *target = *copy ? id - PL_HOTKEY_COPY_DESKTOP1 : id - PL_HOTKEY_MOVE_DESKTOP1;
+  return true;
+}
+
 void CHotKeyManager::MoveCopyForeground(int id) {
+  int target = 0;
+  bool copy = false;
+  if (!MoveCopyTarget(id, &target, &copy)) return;
   HWND w = GetForegroundWindow();
   if (!actions_.IsManagedVisible(w)) {
     MessageBeep(0);
     return;
   }
-  const bool copy = id >= PL_HOTKEY_COPY_DESKTOP1;
-  const int target = copy ? id - PL_HOTKEY_COPY_DESKTOP1 : id - PL_HOTKEY_MOVE_DESKTOP1;
   if (target >= actions_.DesktopCount()) return;
   if (copy)
     actions_.CopyWindowToDesktop(w, target);

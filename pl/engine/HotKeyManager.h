@@ -37,6 +37,9 @@ class CHotKeyManager {
   void UnregisterSwitchHotKeys();
   // The action of hotkey identifier id (WM_HOTKEY, EXT_HOTKEY).
   void OnHotKey(int id);
+  // For a move or copy hotkey, the desktop it aims at (0-8) and whether it copies; false for the
+  // other identifiers.
+  static bool MoveCopyTarget(int id, int* target, bool* copy);
 
   // The desktop before / after the current one; -1 at either end without wrap-around.
   static int PreviousDesktop(int current, int count, bool wrap);

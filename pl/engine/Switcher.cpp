@@ -159,7 +159,7 @@ bool CSwitcher::IsWindowDisabled(HWND w) { return (GetWindowLongA(w, GWL_STYLE) 
 bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   pldLog(4, "Entered CPLMain::SwitchToDesktop(%d)", target);
   host_.FinishAutoStartup();
-  if (plhSwitching()) {
+  if (switching_) {
     pldLog(4, "Leaving CPLMain::SwitchToDesktop=%d", 0);
     return false;
   }
@@ -167,6 +167,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     pldLog(1, "Leaving CPLMain::SwitchToDesktop=FALSE (Invalid desktop %d)", target);
     return false;
   }
+  switching_ = true;
   plhSetSwitching(TRUE);
   bool switched = PL_GUARD(false, [&]() -> bool {
     AddPersistentGlobalWindows();
@@ -181,6 +182,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   });
   progress_->StartCloseTimer();
   plhSetSwitching(FALSE);
+  switching_ = false;
   if (switched) {
     CReg reg(PL_REG_SETTINGS);
     reg.WriteDword("CurrentDesktop", DWORD(model_.Current()));
@@ -257,7 +259,7 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     lists.windows.clear();
     lists.placements.clear();
     lists.popups.clear();
-    CDeskModel::DeleteRecoveryRecord(leaving);
+    model_.DeleteRecoveryRecord(leaving);
 
     if (appearance_->ScreenSettingsInUse()) {
       progress_->SetRow(ROW_SAVE_RESOLUTION, RowState::InProgress);

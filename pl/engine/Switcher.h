@@ -100,6 +100,9 @@ class CSwitcher {
   void ShowHideSystemWindows(DWORD style);
   static bool IsWindowDisabled(HWND w);
 
+  // True while a switch runs. The engine asks this, not the hooks library's shared flag, which
+  // other processes can reach.
+  bool Switching() const { return switching_; }
   int Source() const { return source_; }
   int Target() const { return target_; }
 
@@ -134,4 +137,5 @@ class CSwitcher {
   int platform_ = 0;
   int source_ = 0;
   int target_ = 0;
+  bool switching_ = false;
 };

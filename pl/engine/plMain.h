@@ -7,6 +7,7 @@
 #include <string>
 #include "AutoStartupSlots.h"
 #include "ControlHost.h"
+#include "DeferredRequests.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
@@ -53,6 +54,10 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  // Requests that change the desktop lists: held back while a switch runs.
+  static bool ChangesLists(UINT msg, WPARAM wp);
+  void CarryOut(const CDeferredRequests::Request& request);
   void InitialiseDesks();
   void StartHooksLibrary();
   LRESULT OnCreate();
@@ -129,6 +134,7 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CRecovery> recovery_;
   CDesktopIcons desktopIcons_{settings_, model_};
   std::unique_ptr<CTray> tray_;
+  CDeferredRequests deferred_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
