@@ -72,12 +72,37 @@ int Current(HWND main) { return int(UINT_PTR(GetPropA(main, PL_PROP_CURRENT_DESK
 // A round trip through pl.exe: everything posted before has been handled.
 bool RoundTrip(HWND main) { return e2e::Ask(main, WM_NULL, 0, 0, 20000) != -1; }
 
-// Switches to desktop (1-based) the way a second start does, and waits for the end of the switch;
-// the recorded desktop is reset first, so that a value left by a killed run cannot pass for it.
+const char* const kLog = "c:\\plurana-reliability.log";
+
+BOOL CALLBACK CollectTitled(HWND w, LPARAM out) {
+  char title[128] = {};
+  if (IsWindowVisible(w) && GetWindowTextA(w, title, sizeof(title)) && strncmp(title, "Plurana", 7) == 0)
+    *reinterpret_cast<std::string*>(out) += std::string("  window: ") + title + "\n";
+  return TRUE;
+}
+
+// What the program shows and last logged, for a check that failed.
+std::string ProgramState() {
+  std::string state;
+  EnumWindows(&CollectTitled, reinterpret_cast<LPARAM>(&state));
+  std::vector<std::string> lines = plt::ReadLines(kLog);
+  for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) state += "  log: " + lines[i] + "\n";
+  return state;
+}
+
+// Switches to desktop (1-based) as a second start asks for it (the hotkey code, posted), and waits
+// for the end of the switch; the recorded desktop is reset first, so that a value left by a killed
+// run cannot pass for it.
+void RequestSwitch(int desktop) {
+  PostMessageA(plt::FindPluranaWindow(), PL_WM_EXTERNAL, EXT_HOTKEY, desktop);
+}
+
 bool Switch(int desktop) {
   plt::SetDword("Settings", "CurrentDesktop", 99);
-  bool done = e2e::SwitchTo(desktop, 30000);
+  RequestSwitch(desktop);
+  bool done = e2e::WaitCurrent(desktop, 30000);
   g_figures.switches += done;
+  if (!done) printf("switch to %d failed:\n%s", desktop, ProgramState().c_str());
   return done;
 }
 
@@ -121,7 +146,9 @@ class Reliability : public testing::Test {
  protected:
   void SetUp() override {
     plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-reliability.log");
+    plt::SetString("Settings", "DebugFile", kLog);
+    plt::SetDword("Settings", "DebugLevel", 3);  // progress and failures, for a run that fails
+    plt::SetDword("Settings", "EnableSwitchProgBar", 0);  // the switches, not the dialog, are at stake
   }
   // Ends the program in order and counts the windows that did not come back.
   void CloseAndCount(std::unique_ptr<plt::Plurana>& pl, Population& population) {
@@ -146,7 +173,7 @@ TEST_F(Reliability, KilledAtRandomMomentsOfSwitchesItNeverLosesAWindow) {
     if (target > 3) target -= 3;
     DWORD delay = random() % 301;
     SCOPED_TRACE(testing::Message() << "kill " << k << " of a switch to " << target << " after " << delay << " ms");
-    e2e::RequestSwitch(target);
+    RequestSwitch(target);
     Sleep(delay);
     pl->Proc().Kill();
     pl = std::make_unique<plt::Plurana>();
@@ -184,7 +211,7 @@ TEST_F(Reliability, KilledWhileASwitchAsksTheUserItNeverLosesAWindow) {
       ASSERT_TRUE(hung.Create("window title=Stuck"));
       ASSERT_TRUE(hung.Command("hang 30000"));
     }
-    e2e::RequestSwitch(c.target);
+    RequestSwitch(c.target);
     ASSERT_TRUE(plt::WaitUntil([&] { return plt::FindTopWindow(c.dialog) != nullptr; }, 20000));
     pl->Proc().Kill();
     hung.Proc().Kill();
@@ -421,7 +448,11 @@ TEST_F(Reliability, HostileRegistryValuesFallBackToDefaultsAndAreRewritten) {
          if (v.type == REG_DWORD) WriteRaw(v, REG_SZ, "garbage", 8);
          else WriteRaw(v, REG_DWORD, &minusOne, sizeof(minusOne));
        }},
-      {"wrong size", [&](const StoredValue& v) { WriteRaw(v, v.type, shortBytes, sizeof(shortBytes)); }},
+      // Any length is a string of its own (a password, a title): only numbers have a wrong size.
+      {"wrong size",
+       [&](const StoredValue& v) {
+         if (v.type == REG_DWORD) WriteRaw(v, REG_DWORD, shortBytes, sizeof(shortBytes));
+       }},
       {"huge string", [&](const StoredValue& v) { WriteRaw(v, REG_SZ, huge.c_str(), DWORD(huge.size())); }},
       {"missing keys",
        [&](const StoredValue& v) {
@@ -472,14 +503,14 @@ TEST_F(Reliability, HungAndDyingApplicationsLoseNothing) {
   ASSERT_EQ(e2e::Ask(pl->Window(), PL_WM_MOVE_WINDOW, WPARAM(stuck), 1), PL_REPLY_DONE);
   ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(stuck); }));
   ASSERT_TRUE(hung.Command("hang 8000"));
-  e2e::RequestSwitch(2);
+  RequestSwitch(2);
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to show windows", "&No", 20000));
   ASSERT_TRUE(e2e::WaitCurrent(2));
 
   e2e::TestApp dying;
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(dying.Create("window title=Doomed x=" + std::to_string(10 * i)));
   plt::SetDword("Settings", "CurrentDesktop", 99);
-  PostMessageA(pl->Window(), PL_WM_EXTERNAL, EXT_HOTKEY, 3);  // as a second start asks, without its delay
+  RequestSwitch(3);
   ASSERT_TRUE(dying.Command("exit 0 after=5"));
   ASSERT_TRUE(e2e::WaitCurrent(3));
   ASSERT_TRUE(dying.Proc().WaitExit(10000));
