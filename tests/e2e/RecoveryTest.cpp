@@ -213,7 +213,9 @@ TEST_F(Recovering, WindowsHeldByARefusedPasswordComeBackWhenTheDesktopIsEntered)
       plt::Plurana pl;
       ASSERT_TRUE(pl.Started());
       // Hidden on its desktop while another one is current, then the program dies.
-      if (desktop != 1) ASSERT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(w), desktop - 1), 0);
+      if (desktop != 1) {
+        ASSERT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(w), desktop - 1), PL_REPLY_DONE);
+      }
       ASSERT_TRUE(e2e::SwitchTo(2));
       ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(w); }));
       pl.Proc().Kill();

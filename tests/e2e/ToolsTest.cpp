@@ -167,8 +167,8 @@ TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
 }
 
 // While a switch asks the user about a window that does not hide, a request that waits for its
-// answer (plcmd) is refused and reported as a failure, and a posted one (as the window menu posts
-// it) is carried out when the switch is over.
+// answer (plcmd) is refused and reported as a failure, a posted one (as the window menu posts it)
+// is carried out when the switch is over, and a close request is ignored.
 TEST_F(Tools, RequestsDuringASwitchQuestionFailVisiblyOrRunAfterIt) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -187,11 +187,15 @@ TEST_F(Tools, RequestsDuringASwitchQuestionFailVisiblyOrRunAfterIt) {
   EXPECT_NE(out.find("Failed to move/copy window"), std::string::npos) << out;
   EXPECT_NE(out.find("0 window(s) moved/copied"), std::string::npos) << out;
   PostMessageA(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(posted), 2);
+  // A close request waits as it does while any dialog of the program is open: shutting down in the
+  // middle of the switch would show and forget windows the switch is still working through.
+  PostMessageA(pl.Window(), WM_CLOSE, 0, 0);
 
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No"));
   ASSERT_TRUE(e2e::WaitCurrent(2));
   EXPECT_TRUE(plt::WaitUntil([&] { return MapOf(posted) == 1u << 2; })) << "the posted move ran after the switch";
   EXPECT_EQ(MapOf(sent), 1u) << "the refused one left the window on desktop 1";
+  EXPECT_TRUE(pl.Proc().Running()) << "no shutdown inside the switch";
   hung.Proc().Kill();
 }
 
