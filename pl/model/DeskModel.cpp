@@ -163,6 +163,18 @@ void CDeskModel::RestoreHeldMarks() {
       if (IsWindow(h.window)) SetPropA(h.window, PL_PROP_DESKTOP_MAP, reinterpret_cast<HANDLE>(UINT_PTR(h.map)));
 }
 
+bool CDeskModel::DropListEntry(HWND w, int d) {
+  if (!ValidSlot(d)) return false;
+  SlotLists& slot = slots_[d];
+  auto it = std::find(slot.windows.begin(), slot.windows.end(), w);
+  if (it == slot.windows.end()) return false;
+  size_t index = size_t(it - slot.windows.begin());
+  slot.windows.erase(it);
+  if (index < slot.placements.size()) slot.placements.erase(slot.placements.begin() + index);
+  WriteRecoveryRecord(d);
+  return true;
+}
+
 void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
   if (!ValidSlot(d)) return;
   PL_GUARD_VOID([&] {
@@ -170,15 +182,8 @@ void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
     if (d == current_) {
       ShowWindowAsync(w, SW_HIDE);
       UpdateDesktopMap(w, d, true);
-    } else {
-      auto it = std::find(slot.windows.begin(), slot.windows.end(), w);
-      if (it != slot.windows.end()) {
-        size_t index = size_t(it - slot.windows.begin());
-        slot.windows.erase(it);
-        if (index < slot.placements.size()) slot.placements.erase(slot.placements.begin() + index);
-        WriteRecoveryRecord(d);
-        UpdateDesktopMap(w, d, true);
-      }
+    } else if (DropListEntry(w, d)) {
+      UpdateDesktopMap(w, d, true);
     }
     // Owned and child windows listed on the desktop go with their owner.
     for (size_t i = 0; i < slot.windows.size();) {

@@ -56,6 +56,9 @@ class CDeskModel {
 
   void AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placement = nullptr);
   void RemoveWindowFromDesktop(HWND w, int d);
+  // Drops the window's entry from slot d's lists and record, leaving its map and its owned windows
+  // alone (for a window that has just become global). False when it was not listed there.
+  bool DropListEntry(HWND w, int d);
 
   bool IsManagedWindow(HWND w, bool mustBeVisible) const;
   bool IsInViewPort(HWND w) const;

@@ -70,6 +70,11 @@ bool CMoveCopy::MoveCopy(Transfer how, HWND w, int target, int source, Companion
 
     model_.UpdateDesktopMap(w, target, false);
     if (leaves) model_.UpdateDesktopMap(w, source, true);
+    // A global window's map holds the global bit alone: an entry left on another desktop's list
+    // would show it with that desktop later, whatever became of the window meanwhile.
+    if (target == PL_GLOBAL_DESKTOP)
+      for (int d = 0; d < model_.Count(); ++d)
+        if (d != current) model_.DropListEntry(w, d);
     if (target != current && !Listed(w, target)) model_.AddWindowToDesktop(w, target);
 
     if (!move || target == PL_GLOBAL_DESKTOP) {

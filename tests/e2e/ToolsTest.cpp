@@ -122,8 +122,8 @@ TEST_F(Tools, PersistentGlobalWindowsComeBackAfterARestart) {
 
 namespace {
 
-// plcmd sends its request while a switch of 200 windows runs, held up by a window that does not
-// hide until its process ends: the request waits for the end of the switch and is carried out
+// plcmd sends its request while a switch of 200 windows runs, held up for a moment by a window
+// whose process does not answer: the request waits for the end of the switch and is carried out
 // then, and plcmd reports the move once it happened.
 TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   plt::SetString("Settings", "DebugFile", "c:\\plurana-tools.log");  // the switch's times, should it fail
@@ -143,21 +143,13 @@ TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   HWND target = apps[0]->Create("window title=\"Deferred Target\"");
   e2e::TestApp slow;
   ASSERT_TRUE(target && slow.Create("window title=Slow"));
-  ASSERT_TRUE(slow.Command("hang"));
+  ASSERT_TRUE(slow.Command("hang 1500"));  // well within the 5 s after which the switch would ask
   e2e::RequestSwitch(2);
-  ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(crowd.front()); }, 20000)) << "the switch runs";
-  ASSERT_EQ(e2e::CurrentDesktop(), 99u);
+  ASSERT_EQ(e2e::CurrentDesktop(), 99u) << "the switch has not ended yet";
 
   std::string out;
-  DWORD currentAtReply = 0;
-  std::thread request([&] {
-    Plcmd("move 3 \"Deferred Target\"", &out);
-    currentAtReply = e2e::CurrentDesktop();
-  });
-  plt::Pump(300);  // plcmd waits for its answer meanwhile; the switch waits for the hung window
-  slow.Proc().Kill();
-  request.join();
-  EXPECT_EQ(currentAtReply, 1u) << "answered once the switch was over";
+  EXPECT_EQ(Plcmd("move 3 \"Deferred Target\"", &out), 0);
+  EXPECT_EQ(e2e::CurrentDesktop(), 1u) << "answered once the switch was over";
   EXPECT_NE(out.find("Moved window"), std::string::npos) << out;
   EXPECT_NE(out.find("1 window(s) moved/copied"), std::string::npos) << out;
   EXPECT_EQ(MapOf(target), 1u << 2) << "on desktop 3 only";

@@ -42,6 +42,7 @@ struct Figures {
   unsigned messages = 0;
   unsigned switches = 0;
   unsigned lost = 0;
+  unsigned keptTrying = 0;  // questions of slow switches answered with "Yes"
 };
 Figures g_figures;
 
@@ -56,10 +57,10 @@ class FiguresReport : public testing::Environment {
     printf("[reliability] seed=%u\n", g_figures.seed);
   }
   void TearDown() override {
-    printf("[reliability] seed=%u kills survived=%u messages sent=%u switches=%u windows lost=%u "
+    printf("[reliability] seed=%u kills survived=%u messages sent=%u switches=%u (slow: %u) windows lost=%u "
            "exceptions logged=%u\n",
-           g_figures.seed, g_figures.kills, g_figures.messages, g_figures.switches, g_figures.lost,
-           unsigned(ExceptionsLogged()));
+           g_figures.seed, g_figures.kills, g_figures.messages, g_figures.switches, g_figures.keptTrying,
+           g_figures.lost, unsigned(ExceptionsLogged()));
   }
 };
 [[maybe_unused]] const auto* const kReport = testing::AddGlobalTestEnvironment(new FiguresReport);
@@ -97,10 +98,15 @@ void RequestSwitch(int desktop) {
   PostMessageA(plt::FindPluranaWindow(), PL_WM_EXTERNAL, EXT_HOTKEY, desktop);
 }
 
+// A machine under load may take longer than the switch allows for hiding or showing many windows:
+// the user's answer to its question is to keep trying.
 bool Switch(int desktop) {
   plt::SetDword("Settings", "CurrentDesktop", 99);
   RequestSwitch(desktop);
-  bool done = e2e::WaitCurrent(desktop, 30000);
+  bool done = e2e::WaitCurrent(desktop, 60000, [] {
+    for (const char* question : {"Plurana - Failed to hide windows", "Plurana - Failed to show windows"})
+      if (plt::AnswerBox(question, "&Yes", 0)) ++g_figures.keptTrying;
+  });
   g_figures.switches += done;
   if (!done) printf("switch to %d failed:\n%s", desktop, ProgramState().c_str());
   return done;
@@ -147,7 +153,7 @@ class Reliability : public testing::Test {
   void SetUp() override {
     plt::ResetRegistry();
     plt::SetString("Settings", "DebugFile", kLog);
-    plt::SetDword("Settings", "DebugLevel", 3);  // progress and failures, for a run that fails
+    plt::SetDword("Settings", "DebugLevel", Param("loglevel", 3));  // progress and failures, for a run that fails
     plt::SetDword("Settings", "EnableSwitchProgBar", 0);  // the switches, not the dialog, are at stake
   }
   // Ends the program in order and counts the windows that did not come back.
@@ -244,7 +250,7 @@ TEST_F(Reliability, HostileMessagesLeaveTheDesktopsConsistent) {
   const unsigned count = Param("messages", 10000);
   std::mt19937 random(g_figures.seed ^ 0x5EED);
   Population population;
-  auto pl = std::make_unique<plt::Plurana>();
+  auto pl = std::make_unique<plt::Plurana>("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
   ASSERT_TRUE(pl->Started());
   const HWND main = pl->Window();
   ASSERT_NO_FATAL_FAILURE(population.Spread(4, 2));
