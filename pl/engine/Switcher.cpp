@@ -169,6 +169,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   }
   plhSetSwitching(TRUE);
   bool switched = PL_GUARD(false, [&]() -> bool {
+    DWORD start = GetTickCount();
     AddPersistentGlobalWindows();
     ShowBrowserWarnings();
     progress_->Open(model_.Current(), target, appearance_->ScreenSettingsInUse());
@@ -176,7 +177,8 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
     DWORD t1 = GetTickCount();
     SwitchToDesktopB(target);
-    pldLog(3, "CPLMain::SwitchToDesktop: Hidden in %lu ms, shown in %lu ms", t1 - t0, GetTickCount() - t1);
+    pldLog(3, "CPLMain::SwitchToDesktop: Prepared in %lu ms, hidden in %lu ms, shown in %lu ms", t0 - start,
+           t1 - t0, GetTickCount() - t1);
     return true;
   });
   progress_->StartCloseTimer();
@@ -313,12 +315,11 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
       if (resend) pldLog(5, "CPLMain::HideDesktop: Beginning iteration (%d windows)", int(hideList.size()));
       for (auto it = hideList.begin(); it != hideList.end();) {
         if (!Gone(it->window) && IsWindowVisible(it->window)) {
-          if (resend) {
-            progress_->SetRow(it->row, RowState::InProgress);
-            pldLog(5, "CPLMain::HideDesktop: Sending hide command to window %d (%s)", it->row - ROW_HIDE_WINDOWS,
-                   it->label.c_str());
-            ShowWindowAsync(it->window, SW_HIDE);
-          }
+          if (!resend) break;  // the rest are checked once this one has gone
+          progress_->SetRow(it->row, RowState::InProgress);
+          pldLog(5, "CPLMain::HideDesktop: Sending hide command to window %d (%s)", it->row - ROW_HIDE_WINDOWS,
+                 it->label.c_str());
+          ShowWindowAsync(it->window, SW_HIDE);
           ++it;
         } else {
           pldLog(5, "CPLMain::HideDesktop: Window %d (%s) no longer visible", it->row - ROW_HIDE_WINDOWS,
@@ -424,6 +425,7 @@ bool CSwitcher::ShowDesktop(int entering) {
       if (IsWindow(w) && !IsWindowVisible(w)) {
         ++k;
         Pending p{w, ROW_SHOW_WINDOWS + k, WindowLabel(w)};
+        p.thread = GetWindowThreadProcessId(w, nullptr);
         progress_->AddWindowRow(p.row, w, p.label);
         showList.push_back(p);
         showIndex.push_back(i);
@@ -463,8 +465,8 @@ bool CSwitcher::ShowDesktop(int entering) {
         Pending& p = showList[j];
         if (!Gone(p.window) && !IsWindowVisible(p.window)) {
           DWORD now = GetTickCount();
-          DWORD thread = GetWindowThreadProcessId(p.window, nullptr);
-          if (!held && !p.sentAt && pendingThread && pendingThread != thread) held = true;
+          DWORD thread = p.thread;
+          if (!p.sentAt && pendingThread && pendingThread != thread) break;  // held, and all after it
           if (!held && (!p.sentAt || resend)) {
             pldLog(5, "CPLMain::ShowDesktop: Sending show command for window %d (%s)", p.row - ROW_SHOW_WINDOWS,
                    p.label.c_str());
