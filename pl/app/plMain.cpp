@@ -5,6 +5,7 @@
 #include "SehGuard.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
+#include "TimerIds.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
@@ -15,9 +16,6 @@ namespace {
 // Posted to itself after a switch: wParam the desktop left, lParam the desktop entered.
 constexpr UINT PL_WM_TRAY_FOLLOW_SWITCH = WM_APP + 1;
 
-constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
-constexpr UINT_PTR TIMER_PERIODIC = 106;
-constexpr UINT_PTR TIMER_BLINK = 109;
 constexpr const char* kMainClass = "CPLMain";
 
 const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
@@ -202,8 +200,8 @@ LRESULT CPLMain::OnCreate() {
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
   // The screen mode of desktop 0 comes here.
-  SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
-  SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
   // Wallpaper and window-extension menus come here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
@@ -276,9 +274,9 @@ void CPLMain::Shutdown(bool showAll) {
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
     shuttingDown_ = true;
-    KillTimer(hwnd(), TIMER_CHECK_SHELL);
-    KillTimer(hwnd(), TIMER_PERIODIC);
-    KillTimer(hwnd(), TIMER_BLINK);
+    KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
+    KillTimer(hwnd(), PL_TIMER_PERIODIC);
+    KillTimer(hwnd(), PL_TIMER_BLINK);
     SaveSettings(settings_, false);
     hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
@@ -330,9 +328,9 @@ void CPLMain::Shutdown(bool showAll) {
 void CPLMain::OnTimer(UINT_PTR id) {
   if (slots_->OnTimer(id)) return;
   switch (id) {
-    case TIMER_BLINK: tray_->OnBlinkTimer(); break;
-    case TIMER_CHECK_SHELL:  // the shell watch comes here
-    case TIMER_PERIODIC:
+    case PL_TIMER_BLINK: tray_->OnBlinkTimer(); break;
+    case PL_TIMER_CHECK_SHELL:  // the shell watch comes here
+    case PL_TIMER_PERIODIC:
     default:
       break;
   }
