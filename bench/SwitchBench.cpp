@@ -11,10 +11,10 @@
 // PL_BENCH_IDLE_SECONDS (10), PL_BENCH_DEBUGLEVEL (pl.exe's DebugLevel; default none),
 // PL_BENCH_DIALOG ("on" or "off" measures that configuration alone).
 #include <windows.h>
-#include <psapi.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kProcessesPerDesktop = 5;
+constexpr char kBareArgument[] = "ping";
 
 int EnvInt(const char* name, int fallback) {
   const char* v = getenv(name);
@@ -72,25 +73,62 @@ struct App {
   HWND control = nullptr;
 };
 
-// Processor time (ms) and resident memory (bytes) of a process, as Windows reports them.
+// Wine's processes are Linux processes, and Wine does not report another process's processor time:
+// both figures come from Linux's /proc (drive Z: is the Linux root), for the process whose command
+// line is exactly `commandLine` (program path and arguments, as the process was started).
 struct Usage {
-  double cpuMs = 0;
-  double residentBytes = 0;
+  double cpuMs = 0;          // on a processor, all threads
+  double residentMB = 0;     // VmRSS
+  double anonymousMB = 0;    // RssAnon: the part no other process shares
 };
 
-Usage UsageOf(DWORD pid) {
-  Usage u;
-  HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-  if (!h) return u;
-  FILETIME created, exited, kernel, user;
-  if (GetProcessTimes(h, &created, &exited, &kernel, &user)) {
-    auto ms = [](const FILETIME& t) { return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0; };
-    u.cpuMs = ms(kernel) + ms(user);
+std::string ReadLinuxFile(const std::string& path) {
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof(buffer), &got, nullptr) && got) text.append(buffer, got);
+  CloseHandle(f);
+  return text;
+}
+
+std::vector<std::string> LinuxEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (fd.cFileName[0] >= '0' && fd.cFileName[0] <= '9') names.push_back(fd.cFileName);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+std::string LinuxProcessOf(const std::string& commandLine) {
+  for (const std::string& pid : LinuxEntries("Z:\\proc")) {
+    std::string cmd = ReadLinuxFile("Z:\\proc\\" + pid + "\\cmdline");
+    for (char& c : cmd)
+      if (c == 0) c = ' ';
+    while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
+    if (!lstrcmpiA(cmd.c_str(), commandLine.c_str())) return "Z:\\proc\\" + pid;
   }
-  PROCESS_MEMORY_COUNTERS mem{};
-  mem.cb = sizeof(mem);
-  if (GetProcessMemoryInfo(h, &mem, sizeof(mem))) u.residentBytes = double(mem.WorkingSetSize);
-  CloseHandle(h);
+  return "";
+}
+
+double StatusField(const std::string& status, const char* name) {
+  size_t at = status.find(name);
+  return at == std::string::npos ? 0 : atof(status.c_str() + at + strlen(name)) / 1024.0;
+}
+
+Usage UsageOf(const std::string& proc) {
+  Usage u;
+  if (proc.empty()) return u;
+  for (const std::string& task : LinuxEntries(proc + "\\task"))
+    u.cpuMs += atof(ReadLinuxFile(proc + "\\task\\" + task + "\\schedstat").c_str()) / 1e6;
+  std::string status = ReadLinuxFile(proc + "\\status");
+  u.residentMB = StatusField(status, "VmRSS:");
+  u.anonymousMB = StatusField(status, "RssAnon:");
   return u;
 }
 
@@ -104,7 +142,8 @@ class Bench {
     std::vector<App*> all{&bare_};
     for (App& app : apps_) all.push_back(&app);
     for (App* app : all) {
-      app->proc.Start("\"" + plt::BinPath(PLTA_EXE) + "\"", false);
+      // The bare process is told apart in /proc by its argument (a command that does nothing).
+      app->proc.Start("\"" + plt::BinPath(PLTA_EXE) + "\"" + (app == &bare_ ? std::string(" ") + kBareArgument : ""), false);
       if (!plt::WaitUntil([&] { return (app->control = plfx::TestAppControl(app->proc.Pid())) != nullptr; }, 20000))
         return false;
     }
@@ -189,14 +228,19 @@ class Bench {
       times->push_back(Now() - t0);
       plt::Pump(50);
     }
-    if (measureIdle) Idle(pl.Proc().Pid());
+    if (measureIdle) Idle();
     return true;
   }
 
   // pl.exe and a bare GUI process (a test application without windows) side by side while
   // nothing happens.
-  void Idle(DWORD pl) {
-    DWORD bare = bare_.proc.Pid();
+  void Idle() {
+    std::string pl = LinuxProcessOf(plt::BinPath("pl.exe"));
+    std::string bare = LinuxProcessOf(plt::BinPath(PLTA_EXE) + " " + kBareArgument);
+    if (pl.empty() || bare.empty()) {
+      std::printf("idle: the processes were not found in /proc\n");
+      return;
+    }
     plt::Pump(2000);
     int seconds = EnvInt("PL_BENCH_IDLE_SECONDS", 10);
     Usage pl0 = UsageOf(pl), bare0 = UsageOf(bare);
@@ -207,9 +251,10 @@ class Bench {
     std::printf("idle %d s, %d windows on each of two desktops: pl.exe %.3f%% of a core, bare GUI process %.3f%%\n",
                 seconds, int(desk_[0].size()), 100.0 * (pl1.cpuMs - pl0.cpuMs) / wall,
                 100.0 * (bare1.cpuMs - bare0.cpuMs) / wall);
-    std::printf("resident memory: pl.exe %.2f MB, bare GUI process %.2f MB, difference %.2f MB\n",
-                pl1.residentBytes / 1048576.0, bare1.residentBytes / 1048576.0,
-                (pl1.residentBytes - bare1.residentBytes) / 1048576.0);
+    std::printf("resident memory: pl.exe %.2f MB (%.2f MB its own), bare GUI process %.2f MB (%.2f MB its own), "
+                "difference %.2f MB (%.2f MB own)\n",
+                pl1.residentMB, pl1.anonymousMB, bare1.residentMB, bare1.anonymousMB,
+                pl1.residentMB - bare1.residentMB, pl1.anonymousMB - bare1.anonymousMB);
     std::fflush(stdout);
   }
 

@@ -38,44 +38,6 @@ bool SamePlacement(HWND w, const WINDOWPLACEMENT& wanted) {
   return minimized == wantMin && maximized == wantMax && EqualRect(&now.rcNormalPosition, &wanted.rcNormalPosition);
 }
 
-BOOL CALLBACK CollectZOrder(HWND w, LPARAM list) {
-  reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
-  return TRUE;
-}
-
-// Brings the windows into the given z-order (first = bottom) where they are not in it already.
-// Hidden windows keep their places in the z-order, so after a show without activation the order
-// is normally intact and this costs one enumeration. Repairs use asynchronous repositioning so
-// that a hung window cannot block the program.
-void RestoreZOrder(const std::vector<HWND>& order) {
-  std::vector<HWND> live;
-  for (HWND w : order)
-    if (IsWindow(w) && IsWindowVisible(w)) live.push_back(w);
-  if (live.size() < 2) return;
-  std::vector<HWND> z;  // top first
-  EnumWindows(&CollectZOrder, reinterpret_cast<LPARAM>(&z));
-  auto depth = [&](HWND w) { return std::find(z.begin(), z.end(), w) - z.begin(); };
-  size_t first = 1;
-  for (long above = depth(live[0]); first < live.size(); ++first) {
-    long d = depth(live[first]);
-    if (d >= above) break;
-    above = d;
-  }
-  if (first == live.size()) return;
-  auto inOrder = [&](size_t i) {  // is live[i] above live[i-1]?
-    for (HWND w = GetWindow(live[i - 1], GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
-      if (w == live[i]) return true;
-    return false;
-  };
-  for (size_t i = first; i < live.size(); ++i) {
-    if (inOrder(i)) continue;
-    SetWindowPos(live[i], HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-    DWORD start = GetTickCount();
-    while (!inOrder(i) && GetTickCount() - start < kResendMs) Sleep(kCheckMs);
-  }
-}
-
 }  // namespace
 
 CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host)
@@ -284,6 +246,7 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     }
 
     progress_->SetRow(ROW_HIDE_WINDOWS, RowState::InProgress);
+    DWORD listStart = GetTickCount();
     std::vector<HWND> candidates;
     model_.EnumerateDesktopWindows(candidates, true, true);
     progress_->SetLabel(ROW_HIDE_WINDOWS, "Hide Windows (" + std::to_string(candidates.size()) + ")");
@@ -310,6 +273,7 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
       }
     }
 
+    DWORD hideStart = GetTickCount();
     bool abandoned = !PollUntilDone(kHideLimitMs, nullptr, kHideQuestion, "Plurana - Failed to hide windows",
                                     [&](bool resend) {
       if (resend) pldLog(5, "CPLMain::HideDesktop: Beginning iteration (%d windows)", int(hideList.size()));
@@ -334,6 +298,8 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     });
     if (abandoned)
       for (const Pending& p : hideList) progress_->SetRow(p.row, RowState::Failed);
+    pldLog(3, "CPLMain::HideDesktop: Windows listed in %lu ms, hidden in %lu ms", hideStart - listStart,
+           GetTickCount() - hideStart);
     progress_->SetRow(ROW_HIDE_WINDOWS, abandoned ? RowState::Failed : RowState::Complete);
     failed |= abandoned;
     if (iconsSaving) {
@@ -508,7 +474,7 @@ bool CSwitcher::ShowDesktop(int entering) {
       pldLog(1, "CPLMain::ShowDesktop: Show abandoned");
     }
     DWORD zStart = GetTickCount();
-    RestoreZOrder(lists.windows);
+    zOrder_.Restore(lists.windows);
     pldLog(3, "CPLMain::ShowDesktop: Windows shown in %lu ms, z-order checked in %lu ms", zStart - clock,
            GetTickCount() - zStart);
 

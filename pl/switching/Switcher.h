@@ -10,6 +10,7 @@
 #include <vector>
 #include "DeskModel.h"
 #include "Settings.h"
+#include "ZOrderSlots.h"
 #include "SwitchSteps.h"
 
 class CMoveCopy;
@@ -123,6 +124,7 @@ class CSwitcher {
   IWallpaperSteps* wallpaper_ = nullptr;
   IToolBarSteps* toolBar_ = nullptr;
   CMoveCopy* moveCopy_ = nullptr;
+  CZOrderSlots zOrder_;
   bool activateOnSwitch_ = true;
   int platform_ = 0;
   int source_ = 0;

@@ -91,6 +91,16 @@ std::vector<HWND> StackOf(const std::vector<HWND>& ws) {
   return stack;
 }
 
+std::string Titles(const std::vector<HWND>& ws) {
+  std::string text;
+  for (HWND w : ws) {
+    char title[32] = "";
+    GetWindowTextA(w, title, sizeof(title));
+    text += std::string(title) + " ";
+  }
+  return text;
+}
+
 TEST_F(Switching, ZOrderOfWindowsOfSeveralProcessesComesBackExactly) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -108,13 +118,18 @@ TEST_F(Switching, ZOrderOfWindowsOfSeveralProcessesComesBackExactly) {
   const std::vector<HWND> expected = {ws[8], ws[2], ws[7], ws[0], ws[4], ws[6], ws[5], ws[3], ws[1]};
   ASSERT_TRUE(plt::WaitUntil([&] { return StackOf(ws) == expected; }));
 
+  // In the second round one process answers only after the others have shown their windows, so
+  // its windows come up late and out of turn and have to be put back into their places.
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(e2e::SwitchTo(2));
     for (HWND w : ws) EXPECT_FALSE(Visible(w));
+    if (round == 1) {
+      ASSERT_TRUE(apps[1].Command("hang 1500"));
+    }
     ASSERT_TRUE(e2e::SwitchTo(1));
     for (HWND w : ws) EXPECT_TRUE(Visible(w));
     EXPECT_TRUE(plt::WaitUntil([&] { return StackOf(ws) == expected; }, 3000))
-        << "round " << round << ": the stack as the desktop was left";
+        << "round " << round << ": the stack as the desktop was left; now " << Titles(StackOf(ws));
   }
 }
 
