@@ -1,5 +1,6 @@
 #include "plMain.h"
 #include <shlobj.h>
+#include "Help.h"
 #include "PLStart.h"
 #include "Reg.h"
 #include "SehGuard.h"
@@ -247,9 +248,7 @@ void CPLMain::ShowPagerInfo() {
   // The information box on showing the pager comes here.
 }
 
-void CPLMain::ShowHelp() {
-  // The help file is opened here.
-}
+void CPLMain::ShowHelp() { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); }
 
 bool CPLMain::ToolBarVisible() const {
   return false;  // the floating toolbar answers here
