@@ -53,11 +53,22 @@ bool AllVisible(const std::vector<HWND>& ws, bool visible) {
   return true;
 }
 
+// Questions pl.exe asks when windows take longer than its time limits; the benchmark answers
+// "Yes" (go on trying) as a patient user would, and counts them.
+int g_questions = 0;
+
+void AnswerQuestions() {
+  for (const char* caption : {"Plurana - Failed to hide windows", "Plurana - Failed to show windows"})
+    if (HWND box = FindWindowA(nullptr, caption))
+      if (plt::ClickButton(box, "&Yes")) ++g_questions;
+}
+
 // Polls until the leaving windows are hidden and the entering ones shown; false after 120 s.
 bool WaitSwitched(const std::vector<HWND>& leaving, const std::vector<HWND>& entering) {
   double start = Now();
   while (!(AllVisible(leaving, false) && AllVisible(entering, true))) {
     if (Now() - start > 120000) return false;
+    AnswerQuestions();
     Sleep(0);
   }
   return true;
@@ -172,6 +183,9 @@ class Bench {
       std::printf("switch %3d windows per desktop, progress dialog %-3s: median %7.1f ms (windows obeyed %7.1f ms), "
                   "floor %6.1f ms, ratio %.2f\n",
                   size, i == 0 ? "on" : "off", medians[i], obeyed[i], floor, floor > 0 ? medians[i] / floor : 0);
+    if (g_questions)
+      std::printf("switch %3d windows per desktop: %d time-limit questions answered \"Yes\"\n", size, g_questions);
+    g_questions = 0;
     std::fflush(stdout);
     return true;
   }
