@@ -1,5 +1,5 @@
-// Memory in another process, for messages whose arguments point into the receiver's memory
-// (controls of other processes read through their own messages). Freed with the object.
+// Memory in another process, freed with the object: the way a test hands a common control of
+// another process the structures its messages point to.
 #pragma once
 #include <windows.h>
 
@@ -11,12 +11,12 @@ class RemoteBuffer {
       : process_(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid)) {
     if (process_) base_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
   }
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
   ~RemoteBuffer() {
     if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
     if (process_) CloseHandle(process_);
   }
-  RemoteBuffer(const RemoteBuffer&) = delete;
-  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
   bool Valid() const { return base_ != nullptr; }
   char* At(size_t offset) const { return base_ + offset; }
   bool Write(size_t offset, const void* data, size_t size) const {

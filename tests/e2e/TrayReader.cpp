@@ -1,4 +1,5 @@
 #include "TrayReader.h"
+#include "RemoteBuffer.h"
 #include <commctrl.h>
 #include <stdio.h>
 #include <algorithm>
@@ -170,7 +171,10 @@ LRESULT CALLBACK ReceiveMenu(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-std::string ReadPopupMenu(HWND menuWindow) {
+namespace {
+
+// Sends a probe message to a window of another thread (hooked for it) and returns the text answer.
+std::string ProbeMenu(HWND menuWindow, LPARAM which, const char* probeMessage = MENUPROBE_MESSAGE) {
   WNDCLASSA cls{};
   cls.lpfnWndProc = ReceiveMenu;
   cls.hInstance = GetModuleHandleA(nullptr);
@@ -185,13 +189,19 @@ std::string ReadPopupMenu(HWND menuWindow) {
   g_menuText.clear();
   if (hook && receiver) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(menuWindow, RegisterWindowMessageA(MENUPROBE_MESSAGE), WPARAM(receiver), 0,
-                        SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(menuWindow, RegisterWindowMessageA(probeMessage), WPARAM(receiver), which,
+                        SMTO_ABORTIFHUNG, 20000, &result);
   }
   if (hook) UnhookWindowsHookEx(hook);
   if (receiver) DestroyWindow(receiver);
   if (probe) FreeLibrary(probe);
   return g_menuText;
 }
+
+}  // namespace
+
+std::string ReadPopupMenu(HWND menuWindow) { return ProbeMenu(menuWindow, 0); }
+std::string ReadSystemMenu(HWND window) { return ProbeMenu(window, MENUPROBE_SYSTEM_MENU); }
+std::string RunBadMenuCommands(HWND window) { return ProbeMenu(window, 0, MENUPROBE_BAD_COMMANDS); }
 
 }  // namespace e2e
