@@ -15,7 +15,6 @@ namespace {
 // Posted to itself after a switch: wParam the desktop left, lParam the desktop entered.
 constexpr UINT PL_WM_TRAY_FOLLOW_SWITCH = WM_APP + 1;
 
-constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
 constexpr UINT_PTR TIMER_PERIODIC = 106;
 constexpr UINT_PTR TIMER_BLINK = 109;
 constexpr const char* kMainClass = "CPLMain";
@@ -37,6 +36,12 @@ CPLMain::CPLMain() {
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
   model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
+  ShellWatchActions watch;
+  watch.addTrayIcons = [this] { tray_->AddTrayIcons(); };
+  watch.applyDesktopStyle = [this] { switcher_->ShowHideSystemWindows(settings_.desktops[model_.Current()].style); };
+  watch.reloadIcons = [this] { iconLayouts_.Reload(); };
+  shellWatch_ = std::make_unique<CShellWatch>(model_, shellWindow_, desktopWindow_, watch);
+  switcher_->SetAppearance(&iconLayouts_);
   InitialiseDesks();
 }
 
@@ -61,6 +66,7 @@ void CPLMain::InitialiseDesks() {
     WarnAboutDebugLevel(*this, appIcon_, g.debugLevel);
     pldDeleteDebugFile();
     StartHooksLibrary();
+    iconLayouts_.LoadIconSets();
     pldLog(4, "Leaving CPLMain::InitialiseDesks");
   });
 }
@@ -202,7 +208,8 @@ LRESULT CPLMain::OnCreate() {
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
   // The screen mode of desktop 0 comes here.
-  SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
+  shellWatch_->SetWindow(hwnd());
+  shellWatch_->Start();
   SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
   // Wallpaper and window-extension menus come here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
@@ -213,7 +220,16 @@ LRESULT CPLMain::OnCreate() {
   plhEnableWindowExtension(settings_.global.enableWindowExtension);
   plhSetNotifyWindow(hwnd());
   plhHook();
-  // The start-up icon layout is saved and desktop 0's layout loaded here.
+  CIconLayout::Environment icons;
+  icons.memoryBlock = memoryBlock_;
+  icons.blockSize = memoryBlock_ ? PLH_MEMORY_BLOCK_SIZE : 0;
+  icons.plMessage = plMessage_;
+  icons.loadEvent = events_[1].get();
+  icons.saveEvent = events_[2].get();
+  icons.getEvent = events_[3].get();
+  icons.platform = platform_;
+  iconLayouts_.SetEnvironment(icons);
+  iconLayouts_.OnStartup();
   PublishProperties();
   pldLog(4, "Leaving CPLMain::OnCreate");
   return 0;
@@ -276,12 +292,12 @@ void CPLMain::Shutdown(bool showAll) {
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
     shuttingDown_ = true;
-    KillTimer(hwnd(), TIMER_CHECK_SHELL);
+    shellWatch_->Stop();
     KillTimer(hwnd(), TIMER_PERIODIC);
     KillTimer(hwnd(), TIMER_BLINK);
     SaveSettings(settings_, false);
     hotKeys_.UnregisterSwitchHotKeys();
-    // The current desktop's icon layout is saved and the start-up layout restored here.
+    iconLayouts_.OnShutdown(model_.Current());
 
     std::vector<int> slots;
     for (int j = 0; j < model_.Count(); ++j) slots.push_back(j);
@@ -328,10 +344,9 @@ void CPLMain::Shutdown(bool showAll) {
 // ---- Messages -----------------------------------------------------------------------------------
 
 void CPLMain::OnTimer(UINT_PTR id) {
-  if (slots_->OnTimer(id)) return;
+  if (slots_->OnTimer(id) || shellWatch_->OnTimer(id)) return;
   switch (id) {
     case TIMER_BLINK: tray_->OnBlinkTimer(); break;
-    case TIMER_CHECK_SHELL:  // the shell watch comes here
     case TIMER_PERIODIC:
     default:
       break;

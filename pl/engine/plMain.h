@@ -11,12 +11,14 @@
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
 #include "HotKeyManager.h"
+#include "IconAppearance.h"
 #include "DesktopIcons.h"
 #include "EngineHost.h"
 #include "ExternalMessages.h"
 #include "MoveCopy.h"
 #include "Recovery.h"
 #include "Settings.h"
+#include "ShellWatch.h"
 #include "Switcher.h"
 #include "Tray.h"
 #include "WindowQuery.h"
@@ -92,6 +94,22 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
     return MessageBox(text, caption, flags);
   }
   void SetDesktopAttention(int d, bool on) override;
+  // Desktop icons per desktop (CIconAppearance) and the recovery timers (CShellWatch).
+  void ScheduleRecovery(UINT timer) override { shellWatch_->Schedule(timer); }
+  bool SaveIconLayout() override { return iconLayouts_.SaveCurrent(); }
+  bool LoadIconLayout() override { return iconLayouts_.Reload(); }
+  bool IsGlobalIcon(const std::string& name) override {
+    return iconLayouts_.Sets().IsIconOnDesktop(name, PL_GLOBAL_DESKTOP, true);
+  }
+  void MoveCopyIconToDesktop(bool move, const std::string& name, int target, int source) override {
+    iconLayouts_.Commands().MoveCopyIconToDesktop(move, name, target, source, true);
+  }
+  void PositionIconOnAllDesktops(const std::vector<std::string>& names) override {
+    iconLayouts_.Commands().PositionIconOnAllDesktops(names);
+  }
+  void RemoveIconsFromCurrentDesktop(const std::vector<std::string>& names) override {
+    iconLayouts_.Commands().RemoveIconsFromCurrentDesktop(names);
+  }
   // The control menu for a desktop (0-8) or for none in particular (-1), as the pager and the
   // toolbar ask for it.
   void ShowControlMenu(int desktop) override {
@@ -128,6 +146,10 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CExternalMessages> external_;
   std::unique_ptr<CRecovery> recovery_;
   CDesktopIcons desktopIcons_{settings_, model_};
+  CIconAppearance iconLayouts_{settings_, model_, [this](const char* text, const char* caption, UINT flags) {
+    return MessageBox(text, caption, flags);
+  }};
+  std::unique_ptr<CShellWatch> shellWatch_;
   std::unique_ptr<CTray> tray_;
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
