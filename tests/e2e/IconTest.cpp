@@ -75,14 +75,14 @@ class DesktopIcons : public testing::Test {
   void TearDown() override { shell_.Kill(); }
 
   // Replaces whatever desktop shell runs by one of this test's with its own taskbar.
-  void StartShell(const std::string& items) {
+  void StartShell(const std::string& items, const std::string& more = "") {
     if (HWND progman = plfx::FakeShellProgman()) {
       PostMessageA(progman, WM_CLOSE, 0, 0);
       ASSERT_TRUE(plt::WaitUntil([] { return plfx::FakeShellProgman() == nullptr; }, 10000));
     }
-    shell_.Start("\"" + plt::BinPath(PLFS_EXE) + "\" --own-tray --items \"" + items + "\"", false);
-    ASSERT_TRUE(plt::WaitUntil([] { return plfx::FakeShellProgman() && IsWindowVisible(plfx::FakeShellProgman()); },
-                               10000));
+    shell_.Start("\"" + plt::BinPath(PLFS_EXE) + "\" --own-tray --items \"" + items + "\" " + more, false);
+    // Its items are in once it answers: commands are read after the command line's items.
+    ASSERT_TRUE(plt::WaitUntil([] { return plfx::Send(plfx::FakeShellProgman(), "ping", nullptr, 1000) == 1; }, 20000));
   }
 
   plt::Process shell_;
@@ -160,19 +160,24 @@ TEST_F(DesktopIcons, IconCommandsMoveRestoreAndSaveTheCurrentDesktop) {
 }
 
 TEST_F(DesktopIcons, HostileListsAndItemsAddedDuringASwitch) {
-  // More long names than the shared block holds, names of 259 characters and more, two items
-  // of the same name.
-  std::string items = "Twin@50:50,Twin@60:60";
-  for (int i = 0; i < 450; ++i) {
+  // Hundreds of items with names of 260 characters, and two items of the same name.
+  const char* file = "c:\\icons-hostile.txt";
+  std::string items = "Twin@50:50\nTwin@60:60\n";
+  for (int i = 0; i < 300; ++i) {
     char prefix[8];
     snprintf(prefix, sizeof(prefix), "%03d", i);
-    items += "," + std::string(prefix) + std::string(297, 'x') + "@" + std::to_string(10 + i % 40 * 25) + ":" +
-             std::to_string(10 + i / 40 * 60);
+    items += std::string(prefix) + std::string(257, 'x') + "@" + std::to_string(10 + i % 40 * 25) + ":" +
+             std::to_string(10 + i / 40 * 60) + "\n";
   }
-  StartShell(items);
+  HANDLE f = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, items.data(), DWORD(items.size()), &written, nullptr);
+  CloseHandle(f);
+  StartShell("", std::string("--items-file ") + file);
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
-  const std::string first = "000" + std::string(297, 'x');
+  const std::string first = "000" + std::string(257, 'x');
 
   ASSERT_TRUE(e2e::SwitchTo(2, 60000)) << "the switch ends whatever the list holds";
   EXPECT_TRUE(Parked(first));

@@ -107,22 +107,21 @@ TEST_F(IconRequests, RestorePlacesNamedItemsAndCountsThem) {
 }
 
 TEST_F(IconRequests, HostileListsAreCutToTheBlockAndNamesToTheirLimit) {
-  // Hundreds of long names, one longer than any name the list view hands out.
+  // More long names than the block holds, one longer than any name the list view hands out.
   ASSERT_TRUE(plfx::Send(plfx::FakeShellProgman(), "clear"));
-  const int n = 600;
+  const int n = 140;
+  const size_t length = 1000;
   for (int i = 0; i < n; ++i) {
     char prefix[16];
     snprintf(prefix, sizeof(prefix), "%04d", i);
-    std::string name = prefix + std::string(296, 'n');  // 300 characters
-    ASSERT_TRUE(plfx::Send(plfx::FakeShellProgman(), "add " + name + " 10 10"));
+    ASSERT_TRUE(plfx::Send(plfx::FakeShellProgman(), "add " + (prefix + std::string(length - 4, 'n')) + " 10 10"));
   }
-  ASSERT_TRUE(plfx::Send(plfx::FakeShellProgman(), "add " + std::string(1500, 'L') + " 20 20"));
   ASSERT_TRUE(List());
   std::vector<Item> names = Entries(IconEntryForm::Name);
-  const size_t fit = (PLH_MEMORY_BLOCK_SIZE - PL_ICON_BLOCK_HEADER) / 301;
+  const size_t fit = (PLH_MEMORY_BLOCK_SIZE - PL_ICON_BLOCK_HEADER) / (length + 1);
   ASSERT_EQ(names.size(), fit) << "the entries that fit; the others are left out";
-  EXPECT_EQ(names.back().name.substr(0, 4), "0434");
-  EXPECT_LE(Header().used, DWORD(PLH_MEMORY_BLOCK_SIZE - PL_ICON_BLOCK_HEADER));
+  EXPECT_EQ(names.back().name.substr(0, 4), "0129");
+  EXPECT_EQ(Header().used, DWORD(fit * (length + 1)));
 
   ASSERT_TRUE(plfx::Send(plfx::FakeShellProgman(), "clear"));
   ASSERT_TRUE(plfx::Send(plfx::FakeShellProgman(), "add " + std::string(1500, 'L') + " 20 20"));
