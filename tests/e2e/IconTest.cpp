@@ -187,8 +187,8 @@ TEST_F(DesktopIcons, HostileListsAndItemsAddedDuringASwitch) {
   ASSERT_TRUE(e2e::WaitCurrent(1, 60000, [&] {
     if (!added) added = plfx::Send(plfx::FakeShellProgman(), "add Late 700 700") != 0;
   }));
-  EXPECT_TRUE(At(first, 10, 10));
-  EXPECT_TRUE(At("Twin", 50, 50)) << "the first item of a name carries the name's place";
+  EXPECT_TRUE(At(first, 10, 10)) << FakeShellItem(first);
+  EXPECT_TRUE(At("Twin", 50, 50)) << "the first item of a name carries the name's place: " << FakeShellItem("Twin");
   ASSERT_TRUE(e2e::SwitchTo(2, 60000));
   bool lateOn2 = !Parked("Late");
   ASSERT_TRUE(e2e::SwitchTo(1, 60000));
@@ -232,14 +232,13 @@ TEST_F(DesktopIcons, RestartedShellGetsTrayIconsAndLayoutBack) {
 TEST_F(DesktopIcons, BurstOfDisplayChangesGivesOneReload) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
-  PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ICON_POSITIONS, 1);
-  ASSERT_TRUE(plt::WaitUntil([] { return StoredAt(0, "A", 100, 100); }));
+  ASSERT_TRUE(StoredAt(0, "A", 100, 100)) << "found at start on desktop 1";
   ASSERT_TRUE(Move("A", 640, 640));  // out of place until the layout is reloaded
   for (int i = 0; i < 3; ++i) {
     PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_DISPLAY_CHANGE, 0);
     plt::Pump(100);
   }
-  EXPECT_TRUE(plt::WaitUntil([] { return At("A", 100, 100); }, 10000)) << "the layout is reloaded";
+  EXPECT_TRUE(plt::WaitUntil([] { return At("A", 100, 100); }, 10000)) << "the layout is reloaded: " << FakeShellItem("A");
   // A round trip through the program: the probe's reload is logged after anything due before it.
   PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ICON_POSITIONS, 0);
   ASSERT_TRUE(plt::WaitUntil([] {
