@@ -13,9 +13,9 @@
 #include "IconLayout.h"
 #include "IconSets.h"
 #include "Settings.h"
-#include "Switcher.h"
+#include "SwitchSteps.h"
 
-class CIconAppearance : public IDesktopAppearance {
+class CIconAppearance : public IIconLayoutSteps {
  public:
   CIconAppearance(Settings& settings, const CDeskModel& model, CIconLayout::Ask ask);
 

@@ -113,7 +113,16 @@ bool CIconLayout::Post(HWND list, WPARAM request, LPARAM argument, const char* w
   return false;
 }
 
+bool CIconLayout::Busy(const char* who) const {
+  if (pending_ == Pending::None) return false;
+  // A question box of a running switch lets messages through while its icon work is under way:
+  // the block and the events belong to that work until it is collected.
+  pldLog(1, "Leaving %s=FALSE (Icon work of a switch is still under way)", who);
+  return true;
+}
+
 bool CIconLayout::GetDesktopIconNames(std::vector<std::string>& names) {
+  if (Busy("CPLMain::GetDesktopIconNames")) return false;
   HWND list = GetDesktopIconWindow();
   if (!list) {
     pldLog(1, "Leaving CPLMain::GetDesktopIconNames=FALSE (Failed to get desktop icon window)");
@@ -171,7 +180,7 @@ bool CIconLayout::LoadDesktopIcons(int d, bool wait) {
     pldLog(1, "CPLMain::LoadDesktopIcons: Can't load; hooks not started");
     return false;
   }
-  if (!CIconSets::ValidSlot(d)) return false;
+  if (!CIconSets::ValidSlot(d) || Busy("CPLMain::LoadDesktopIcons")) return false;
   HWND list = nullptr;
   if (!CheckIconArrangement() || !(list = GetDesktopIconWindow())) {
     pldLog(1, "Leaving CPLMain::LoadDesktopIcons=FALSE (Failed to get desktop icon window)");
@@ -236,6 +245,7 @@ bool CIconLayout::SaveDesktopIcons(int d, bool wait) {
     pldLog(1, "CPLMain::SaveDesktopIcons: Can't save; hooks not started");
     return false;
   }
+  if (Busy("CPLMain::SaveDesktopIcons")) return false;
   HWND list = GetDesktopIconWindow();
   if (!list || !CIconSets::ValidSlot(d) || !env_.memoryBlock || !env_.saveEvent) {
     pldLog(1, "Leaving CPLMain::SaveDesktopIcons=FALSE (Failed to get desktop icon window)");

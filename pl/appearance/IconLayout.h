@@ -47,6 +47,8 @@ class CIconLayout {
   // is set; after the Explorer time-out the user may keep waiting. False when given up.
   bool WaitForShell(HANDLE event, DWORD stepCountMs, const char* who);
   bool Post(HWND list, WPARAM request, LPARAM argument, const char* who);
+  // True (logged) while a request of a switch waits to be collected: no other may start.
+  bool Busy(const char* who) const;
   void SetCount(LONG count);
   LONG Count() const;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "SehGuard.h"
 #include "plDebug.h"
+#include "plHooks.h"
 #include "plWire.h"
 
 namespace {
@@ -32,31 +33,35 @@ CShellWatch::CShellWatch(CDeskModel& model, HWND& shellWindow, HWND& desktopWind
 
 void CShellWatch::Start() {
   period_ = kNormalPeriodMs;
-  SetTimer(main_, TIMER_CHECK_SHELL, kNormalPeriodMs, nullptr);
+  SetTimer(main_, PL_TIMER_CHECK_SHELL, kNormalPeriodMs, nullptr);
 }
 
 void CShellWatch::Stop() {
-  for (UINT_PTR id : {TIMER_CHECK_SHELL, TIMER_DISPLAY_CHANGE, TIMER_RESUME, TIMER_WORKAREA_CHANGE})
+  for (UINT_PTR id : {PL_TIMER_CHECK_SHELL, PL_TIMER_DISPLAY_CHANGE, PL_TIMER_RESUME, PL_TIMER_WORKAREA_CHANGE})
     KillTimer(main_, id);
 }
 
 void CShellWatch::Schedule(UINT_PTR timer) { SetTimer(main_, timer, kRecoveryDelayMs, nullptr); }
 
 bool CShellWatch::OnTimer(UINT_PTR id) {
+  // A question box of a running switch lets timers through: the watch waits for the switch's end
+  // (a one-shot timer stays set and comes again).
+  if (plhSwitching() && (id == PL_TIMER_CHECK_SHELL || (id >= PL_TIMER_DISPLAY_CHANGE && id <= PL_TIMER_WORKAREA_CHANGE)))
+    return true;
   const char* what = nullptr;
   switch (id) {
-    case TIMER_CHECK_SHELL:
+    case PL_TIMER_CHECK_SHELL:
       PL_GUARD_VOID([&] { CheckShell(); });
       return true;
-    case TIMER_DISPLAY_CHANGE: what = "OnTimer: Executing Display Change"; break;
-    case TIMER_RESUME: what = "OnTimer: Executing Resume Recovery"; break;
-    case TIMER_WORKAREA_CHANGE: what = "OnTimer: Executing Workarea Resize Recovery"; break;
+    case PL_TIMER_DISPLAY_CHANGE: what = "OnTimer: Executing Display Change"; break;
+    case PL_TIMER_RESUME: what = "OnTimer: Executing Resume Recovery"; break;
+    case PL_TIMER_WORKAREA_CHANGE: what = "OnTimer: Executing Workarea Resize Recovery"; break;
     default: return false;
   }
   KillTimer(main_, id);
   pldLog(3, "%s", what);
   PL_GUARD_VOID([&] {
-    if (id == TIMER_DISPLAY_CHANGE && actions_.moveToolBarOnScreen) actions_.moveToolBarOnScreen();
+    if (id == PL_TIMER_DISPLAY_CHANGE && actions_.moveToolBarOnScreen) actions_.moveToolBarOnScreen();
     if (actions_.reloadIcons) actions_.reloadIcons();
   });
   return true;
@@ -81,7 +86,7 @@ void CShellWatch::RemoveLeftOverIconName() {
 void CShellWatch::Period(UINT ms) {
   if (ms == period_) return;
   period_ = ms;
-  SetTimer(main_, TIMER_CHECK_SHELL, ms, nullptr);
+  SetTimer(main_, PL_TIMER_CHECK_SHELL, ms, nullptr);
 }
 
 void CShellWatch::CheckShell() {

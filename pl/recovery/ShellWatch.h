@@ -8,11 +8,7 @@
 #include <windows.h>
 #include <functional>
 #include "DeskModel.h"
-
-constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
-constexpr UINT_PTR TIMER_DISPLAY_CHANGE = 110;
-constexpr UINT_PTR TIMER_RESUME = 111;
-constexpr UINT_PTR TIMER_WORKAREA_CHANGE = 112;
+#include "TimerIds.h"
 
 // What the watch has done when something changed.
 struct ShellWatchActions {

@@ -5,6 +5,7 @@
 #include "SehGuard.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
+#include "TimerIds.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
@@ -15,8 +16,6 @@ namespace {
 // Posted to itself after a switch: wParam the desktop left, lParam the desktop entered.
 constexpr UINT PL_WM_TRAY_FOLLOW_SWITCH = WM_APP + 1;
 
-constexpr UINT_PTR TIMER_PERIODIC = 106;
-constexpr UINT_PTR TIMER_BLINK = 109;
 constexpr const char* kMainClass = "CPLMain";
 
 const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
@@ -41,7 +40,7 @@ CPLMain::CPLMain() {
   watch.applyDesktopStyle = [this] { switcher_->ShowHideSystemWindows(settings_.desktops[model_.Current()].style); };
   watch.reloadIcons = [this] { iconLayouts_.Reload(); };
   shellWatch_ = std::make_unique<CShellWatch>(model_, shellWindow_, desktopWindow_, watch);
-  switcher_->SetAppearance(&iconLayouts_);
+  switcher_->SetIconLayout(&iconLayouts_);
   InitialiseDesks();
 }
 
@@ -210,7 +209,7 @@ LRESULT CPLMain::OnCreate() {
   // The screen mode of desktop 0 comes here.
   shellWatch_->SetWindow(hwnd());
   shellWatch_->Start();
-  SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
   // Wallpaper and window-extension menus come here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
@@ -293,8 +292,8 @@ void CPLMain::Shutdown(bool showAll) {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
     shuttingDown_ = true;
     shellWatch_->Stop();
-    KillTimer(hwnd(), TIMER_PERIODIC);
-    KillTimer(hwnd(), TIMER_BLINK);
+    KillTimer(hwnd(), PL_TIMER_PERIODIC);
+    KillTimer(hwnd(), PL_TIMER_BLINK);
     SaveSettings(settings_, false);
     hotKeys_.UnregisterSwitchHotKeys();
     iconLayouts_.OnShutdown(model_.Current());
@@ -346,8 +345,8 @@ void CPLMain::Shutdown(bool showAll) {
 void CPLMain::OnTimer(UINT_PTR id) {
   if (slots_->OnTimer(id) || shellWatch_->OnTimer(id)) return;
   switch (id) {
-    case TIMER_BLINK: tray_->OnBlinkTimer(); break;
-    case TIMER_PERIODIC:
+    case PL_TIMER_BLINK: tray_->OnBlinkTimer(); break;
+    case PL_TIMER_PERIODIC:
     default:
       break;
   }
