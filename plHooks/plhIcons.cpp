@@ -51,57 +51,50 @@ int FindItem(HWND list, const char* name) {
   return int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
-BOOL GetListViewItems(HWND list) {
-  pldLog(4, "Entered PLHOOKS::GetListViewItems(%X)", unsigned(UINT_PTR(list)));
-  CIconBlockWriter writer(g_plh.m_MemoryBlock, sizeof(g_plh.m_MemoryBlock), IconEntryForm::Name);
+// Fills the block with one entry per item that has a text: its name, and in the position form its
+// place (items at x = 4000 or beyond are not saved). Entries that do not fit are left out.
+void ReadItems(HWND list, IconEntryForm form, const char* routine) {
+  const bool positions = form == IconEntryForm::Position;
+  CIconBlockWriter writer(g_plh.m_MemoryBlock, sizeof(g_plh.m_MemoryBlock), form);
   writer.Finish();
   const int n = ItemCount(list);
-  pldLog(3, "PLHOOKS::GetListViewItems: %d items", n);
+  pldLog(3, "%s: %d items", routine, n);
   for (int i = 0; i < n; ++i) {
     char text[PL_ICON_NAME_MAX];
     size_t length = ItemText(list, i, text);
-    if (length == 0) continue;
-    if (writer.Append(text, length)) {
-      writer.Finish();
-      pldLog(3, "PLHOOKS::GetListViewItems: Found item %s", text);
-    } else {
-      pldLog(1, "PLHOOKS::GetListViewItems: Not enough buffer space for icon %d (%d bytes)", i, int(length));
+    if (length == 0) {
+      if (positions) pldLog(3, "%s: LVM_GETITEMTEXT for item %d failed", routine, i);
+      continue;
     }
+    POINT pt{};
+    if (positions && !SendMessageA(list, LVM_GETITEMPOSITION, WPARAM(i), reinterpret_cast<LPARAM>(&pt))) {
+      pldLog(3, "%s: ListView_GetItemPosition for item %d failed", routine, i);
+      continue;
+    }
+    if (pt.x >= kNotSavedX) continue;
+    if (!writer.Append(text, length, pt.x, pt.y)) {
+      pldLog(1, "%s: Not enough buffer space for icon %d (%d bytes)", routine, i, int(length));
+      continue;
+    }
+    writer.Finish();
+    if (positions)
+      pldLog(3, "%s: Found item %s with position %d, %d", routine, text, int(pt.x), int(pt.y));
+    else
+      pldLog(3, "%s: Found item %s", routine, text);
   }
-  pldLog(3, "PLHOOKS::GetListViewItems: Icons: %d", int(writer.Count()));
+  pldLog(3, "%s: Icons: %d", routine, int(writer.Count()));
+}
+
+BOOL GetListViewItems(HWND list) {
+  pldLog(4, "Entered PLHOOKS::GetListViewItems(%X)", unsigned(UINT_PTR(list)));
+  ReadItems(list, IconEntryForm::Name, "PLHOOKS::GetListViewItems");
   pldLog(4, "Leaving PLHOOKS::GetListViewItems");
   return TRUE;
 }
 
 BOOL SaveListViewItemPositions(HWND list, int desktop) {
   pldLog(4, "Entered PLHOOKS::SaveListViewItemPositions(%X, %u)", unsigned(UINT_PTR(list)), unsigned(desktop));
-  CIconBlockWriter writer(g_plh.m_MemoryBlock, sizeof(g_plh.m_MemoryBlock), IconEntryForm::Position);
-  writer.Finish();
-  const int n = ItemCount(list);
-  pldLog(3, "PLHOOKS::SaveListViewItemPositions: %d items", n);
-  for (int i = 0; i < n; ++i) {
-    char text[PL_ICON_NAME_MAX];
-    size_t length = ItemText(list, i, text);
-    if (length < 1) {
-      pldLog(3, "PLHOOKS::SaveListViewItemPositions: LVM_GETITEMTEXT for item %d failed", i);
-      continue;
-    }
-    POINT pt{};
-    if (!SendMessageA(list, LVM_GETITEMPOSITION, WPARAM(i), reinterpret_cast<LPARAM>(&pt))) {
-      pldLog(3, "PLHOOKS::SaveListViewItemPositions: ListView_GetItemPosition for item %d failed", i);
-      continue;
-    }
-    if (pt.x >= kNotSavedX) continue;
-    if (writer.Append(text, length, pt.x, pt.y)) {
-      writer.Finish();
-      pldLog(3, "PLHOOKS::SaveListViewItemPositions: Found item %s with position %d, %d", text, int(pt.x),
-             int(pt.y));
-    } else {
-      pldLog(1, "PLHOOKS::SaveListViewItemPositions: Not enough buffer space for icon %d (%d bytes)", i,
-             int(length));
-    }
-  }
-  pldLog(3, "PLHOOKS::SaveListViewItemPositions: Icons: %d", int(writer.Count()));
+  ReadItems(list, IconEntryForm::Position, "PLHOOKS::SaveListViewItemPositions");
   pldLog(4, "Leaving PLHOOKS::SaveListViewItemPositions");
   return TRUE;
 }
