@@ -227,6 +227,10 @@ LRESULT CPLMain::OnCreate() {
   icons.saveEvent = events_[2].get();
   icons.getEvent = events_[3].get();
   icons.platform = platform_;
+  icons.hooksAnswer = [this](HWND w) {
+    std::string module;
+    return windowQuery_->GetWindowModule(w, module);
+  };
   iconLayouts_.SetEnvironment(icons);
   iconLayouts_.OnStartup();
   PublishProperties();

@@ -121,13 +121,25 @@ bool CIconLayout::Busy(const char* who) const {
   return true;
 }
 
-bool CIconLayout::GetDesktopIconNames(std::vector<std::string>& names) {
-  if (Busy("CPLMain::GetDesktopIconNames")) return false;
+HWND CIconLayout::ServedListView(const char* who) {
   HWND list = GetDesktopIconWindow();
   if (!list) {
-    pldLog(1, "Leaving CPLMain::GetDesktopIconNames=FALSE (Failed to get desktop icon window)");
-    return false;
+    pldLog(1, "Leaving %s=FALSE (Failed to get desktop icon window)", who);
+    return nullptr;
   }
+  // Waiting the Explorer time-out (and asking the user) for a shell that cannot answer at all
+  // would hold every switch; a short question first tells.
+  if (env_.hooksAnswer && !env_.hooksAnswer(list)) {
+    pldLog(1, "Leaving %s=FALSE (The hooks do not answer in the desktop's process)", who);
+    return nullptr;
+  }
+  return list;
+}
+
+bool CIconLayout::GetDesktopIconNames(std::vector<std::string>& names) {
+  if (Busy("CPLMain::GetDesktopIconNames")) return false;
+  HWND list = ServedListView("CPLMain::GetDesktopIconNames");
+  if (!list) return false;
   if (!env_.memoryBlock || !env_.getEvent) {
     pldLog(1, "Leaving CPLMain::GetDesktopIconNames=FALSE (No shared buffer or completion event)");
     return false;
@@ -246,7 +258,7 @@ bool CIconLayout::SaveDesktopIcons(int d, bool wait) {
     return false;
   }
   if (Busy("CPLMain::SaveDesktopIcons")) return false;
-  HWND list = GetDesktopIconWindow();
+  HWND list = ServedListView("CPLMain::SaveDesktopIcons");
   if (!list || !CIconSets::ValidSlot(d) || !env_.memoryBlock || !env_.saveEvent) {
     pldLog(1, "Leaving CPLMain::SaveDesktopIcons=FALSE (Failed to get desktop icon window)");
     return false;

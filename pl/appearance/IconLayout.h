@@ -24,6 +24,9 @@ class CIconLayout {
     HANDLE saveEvent = nullptr;       // "QRW-PL-IconSaveCompletionEvent"
     HANDLE loadEvent = nullptr;       // "QRW-PL-IconLoadCompletionEvent"
     int platform = 0;
+    // True when the hooks inside the window's process answer requests (a shell that still has an
+    // older copy of the hooks library mapped never would): asked before each piece of icon work.
+    std::function<bool(HWND)> hooksAnswer;
   };
 
   CIconLayout(CIconSets& sets, const DWORD& explorerTimeout, const bool& multipleMonitors, Ask ask);
@@ -49,6 +52,8 @@ class CIconLayout {
   bool Post(HWND list, WPARAM request, LPARAM argument, const char* who);
   // True (logged) while a request of a switch waits to be collected: no other may start.
   bool Busy(const char* who) const;
+  // The desktop list view when the hooks run in its process; null (logged as who) otherwise.
+  HWND ServedListView(const char* who);
   void SetCount(LONG count);
   LONG Count() const;
 

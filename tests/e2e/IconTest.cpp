@@ -154,9 +154,25 @@ TEST_F(DesktopIcons, IconCommandsMoveRestoreAndSaveTheCurrentDesktop) {
   PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ICON_POSITIONS, 0);
   EXPECT_TRUE(plt::WaitUntil([] { return At("A", 111, 222); }));
 
+  // Code 23: A's place on desktop 1 becomes its place on every desktop that has it.
+  SendIconCode(pl.Window(), EXT_COPY_ICON, 2, {"A"});
+  ASSERT_TRUE(plt::WaitUntil([] { return StoredAt(2, "A", 111, 222); }));
+  ASSERT_TRUE(Move("A", 333, 333));
+  SendIconCode(pl.Window(), EXT_POSITION_ICON, 0, {"Nowhere", "A"});
+  EXPECT_TRUE(plt::WaitUntil([] { return StoredAt(2, "A", 333, 333); }));
+
+  // Code 24 on an icon that no other desktop has: nothing changes. A later save settles it.
+  SendIconCode(pl.Window(), EXT_REMOVE_ICON, 0, {"B"});
+  ASSERT_TRUE(Move("G", 444, 444));
+  PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ICON_POSITIONS, 1);
+  ASSERT_TRUE(plt::WaitUntil([] { return StoredAt(0, "G", 444, 444); }));
+  EXPECT_TRUE(At("B", 200, 100));
+  EXPECT_TRUE(StoredAt(0, "B", 200, 100));
+
   ASSERT_TRUE(e2e::SwitchTo(3));
   EXPECT_TRUE(At("C", 300, 100)) << "C is on desktop 3";
-  EXPECT_TRUE(Parked("A"));
+  EXPECT_TRUE(At("A", 333, 333)) << "A has its place of desktop 1 here too";
+  EXPECT_TRUE(Parked("B"));
 }
 
 TEST_F(DesktopIcons, HostileListsAndItemsAddedDuringASwitch) {
