@@ -1,8 +1,10 @@
 #include "plMain.h"
 #include <shlobj.h>
+#include "Help.h"
 #include "PLStart.h"
 #include "Reg.h"
 #include "SehGuard.h"
+#include "StartMenu.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
 #include "TimerIds.h"
@@ -31,6 +33,7 @@ CPLMain::CPLMain() {
   moveCopy_ = std::make_unique<CMoveCopy>(model_, settings_, *windowQuery_);
   switcher_->SetMoveCopy(moveCopy_.get());
   slots_ = std::make_unique<CAutoStartupSlots>(model_, *moveCopy_, settings_.global.autoStartupProcessTimeout);
+  autoStartup_ = std::make_unique<CAutoStartup>(*slots_, settings_, appIcon_);
   external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
@@ -183,14 +186,19 @@ void CPLMain::FindShellWindows() {
 LRESULT CPLMain::OnCreate() {
   pldLog(4, "Entered CPLMain::OnCreate");
   CoInitialize(nullptr);
-  // AutoStartup start-menu entries are created here by AutoStartup.
+  CreateStartMenu(settings_.global.installDir);
   FindShellWindows();
   if (settings_.global.enableQuickConfig) ShowQuickConfig();
-  // The start-menu folder check comes here.
+  const std::string autoStartupFolder = LocateAutoStartupFolder(hwnd(), appIcon_);
   slots_->SetWindow(hwnd());
   recovery_->WaitForWindow(shellWindow_, 10000, true);
   recovery_->WaitForWindow(desktopWindow_, 10000, true);
-  // AutoStartup (unless Shift is held) runs here.
+  if (autoStartupFolder.empty())
+    pldLog(3, "CPLMain::OnCreate: No AutoStartup folder");
+  else if (CAutoStartup::ShiftHeld())
+    pldLog(3, "CPLMain::OnCreate: Shift held, AutoStartup skipped");
+  else
+    autoStartup_->Startup(autoStartupFolder, hwnd());
   recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
@@ -210,7 +218,7 @@ LRESULT CPLMain::OnCreate() {
   shellWatch_->SetWindow(hwnd());
   shellWatch_->Start();
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper and window-extension menus come here.
+  // The wallpaper comes here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -219,6 +227,8 @@ LRESULT CPLMain::OnCreate() {
   plhEnableWindowExtension(settings_.global.enableWindowExtension);
   plhSetNotifyWindow(hwnd());
   plhHook();
+  // The entries go into the menus through the hooks, so after plhHook.
+  windowExtension_.AddRemoveWindowExtension(true);
   CIconLayout::Environment icons;
   icons.memoryBlock = memoryBlock_;
   icons.blockSize = memoryBlock_ ? PLH_MEMORY_BLOCK_SIZE : 0;
@@ -246,6 +256,15 @@ void CPLMain::CreateCompletionEvents() {
   }
 }
 
+void CPLMain::SetNumberOfDesktops(int n) {
+  if (n == model_.Count() || n < 2 || n > PL_MAX_DESKTOPS) return;
+  settings_.global.deskCount = n;
+  model_.SetCount(n);
+  plhSetNumberOfDesktops(n);
+  windowExtension_.OnNumberOfDesktopsChanged();
+  PublishProperties();
+}
+
 void CPLMain::PublishProperties() {
   if (!SetPropA(hwnd(), PL_PROP_NUMBER_OF_DESKTOPS, reinterpret_cast<HANDLE>(UINT_PTR(model_.Count()))))
     pldLog(1, "CPLMain::OnCreate: Failed to set number of desktops property");
@@ -268,9 +287,7 @@ void CPLMain::ShowPagerInfo() {
   // The information box on showing the pager comes here.
 }
 
-void CPLMain::ShowHelp() {
-  // The help file is opened here.
-}
+void CPLMain::ShowHelp() { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); }
 
 bool CPLMain::ToolBarVisible() const {
   return false;  // the floating toolbar answers here
@@ -318,7 +335,10 @@ void CPLMain::Shutdown(bool showAll) {
     switcher_->SetProgress(nullptr);
     progress_.reset();
     tray_->RemoveTrayIcons();
-    // Toolbar and AutoStartup monitor are removed here.
+    // The toolbar is removed here.
+    autoStartup_->DestroyMonitor();
+    // Through the hooks and the completion event, so before both go.
+    windowExtension_.AddRemoveWindowExtension(false);
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -358,10 +378,6 @@ void CPLMain::OnTimer(UINT_PTR id) {
 
 void CPLMain::ShowArrange() {
   // The Arrange window comes here.
-}
-
-void CPLMain::RollWindow(HWND, bool) {
-  // Rolling windows up and down comes with the window extension.
 }
 
 void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
@@ -420,9 +436,9 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
         return 0;
       }
-      // The control menu's loop would dispatch this: end the menu, then close.
-      if (inMenu_) {
-        EndMenu();
+      // The control menu's loop and the AutoStartup boxes would dispatch this: end them, then close.
+      if (inMenu_ || autoStartup_->EndOpenBox()) {
+        if (inMenu_) EndMenu();
         PostMessageA(hwnd(), WM_CLOSE, 0, 0);
         return 0;
       }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "AutoStartup.h"
 #include "AutoStartupSlots.h"
 #include "ControlHost.h"
 #include "DeskModel.h"
@@ -21,7 +22,9 @@
 #include "ShellWatch.h"
 #include "Switcher.h"
 #include "Tray.h"
+#include "WindowExtension.h"
 #include "WindowQuery.h"
+#include "WindowRoller.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
@@ -46,6 +49,11 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   }
   void Shutdown(bool showAll) override;
   void OnHotKey(int id) override { hotKeys_.OnHotKey(id); }
+
+  // Used by the Options dialog: the extension on or off for every window, and the number of
+  // desktops (the hooks, the extension's entries and the published property follow).
+  void EnableWindowExtension(bool enable) { windowExtension_.EnableWindowExtension(enable); }
+  void SetNumberOfDesktops(int n);
 
   CDeskModel& Model() { return model_; }
   CHotKeyManager& HotKeys() { return hotKeys_; }
@@ -94,6 +102,8 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
     return MessageBox(text, caption, flags);
   }
   void SetDesktopAttention(int d, bool on) override;
+  void RollUpWindow(HWND w) override { roller_.RollWindow(w, true); }
+  void RollDownWindow(HWND w) override { roller_.RollWindow(w, false); }
   // Desktop icons per desktop (CIconAppearance) and the recovery timers (CShellWatch).
   void ScheduleRecovery(UINT timer) override { shellWatch_->Schedule(timer); }
   bool SaveIconLayout() override { return iconLayouts_.SaveCurrent(); }
@@ -126,7 +136,7 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   bool IsManagedVisible(HWND w) const override { return model_.IsManagedWindow(w, true); }
   void SwitchToDesktop(int d) override { SwitchToDesktop(d, true); }
   void ShowArrange() override;
-  void RollWindow(HWND w, bool up) override;
+  void RollWindow(HWND w, bool up) override { roller_.RollWindow(w, up); }
   void MoveWindowToDesktop(HWND w, int d) override { HotKeyMoveCopyWindow(w, d, true); }
   void CopyWindowToDesktop(HWND w, int d) override { HotKeyMoveCopyWindow(w, d, false); }
 
@@ -143,9 +153,12 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CWindowQuery> windowQuery_;
   std::unique_ptr<CMoveCopy> moveCopy_;
   std::unique_ptr<CAutoStartupSlots> slots_;
+  std::unique_ptr<CAutoStartup> autoStartup_;
   std::unique_ptr<CExternalMessages> external_;
   std::unique_ptr<CRecovery> recovery_;
   CDesktopIcons desktopIcons_{settings_, model_};
+  CWindowExtension windowExtension_{settings_, model_};
+  CWindowRoller roller_{settings_};
   CIconAppearance iconLayouts_{settings_, model_, [this](const char* text, const char* caption, UINT flags) {
     return MessageBox(text, caption, flags);
   }};
