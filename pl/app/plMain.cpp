@@ -37,6 +37,11 @@ CPLMain::CPLMain() {
   external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
+  toolBar_ = std::make_unique<CPLDeskBar>(settings_, model_, desktopIcons_, *this,
+                                          [this](UINT clicked) { tray_->ShowControlMenu(clicked, false); });
+  switcher_->SetScreenMode(&screen_);
+  switcher_->SetWallpaper(&wallpaper_);
+  switcher_->SetToolBar(toolBar_.get());
   model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
   ShellWatchActions watch;
   watch.addTrayIcons = [this] { tray_->AddTrayIcons(); };
@@ -202,7 +207,7 @@ LRESULT CPLMain::OnCreate() {
   recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
-  // The floating toolbar is created here.
+  toolBar_->Start();
   tray_->AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
@@ -214,11 +219,18 @@ LRESULT CPLMain::OnCreate() {
   switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
-  // The screen mode of desktop 0 comes here.
+  if (screen_.InUse()) {
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, 0, false);
+    screen_.SetSaveScreenSettings(0, PL_STARTUP_SLOT, true);
+  }
   shellWatch_->SetWindow(hwnd());
   shellWatch_->Start();
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
-  // The wallpaper comes here.
+  wallpaper_.SetOwner(hwnd(), appIcon_);
+  if (wallpaper_.Enabled()) {
+    wallpaper_.RememberStartupWallpaper();
+    wallpaper_.SetDesktopWallpaper(0);
+  }
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -289,19 +301,13 @@ void CPLMain::ShowPagerInfo() {
 
 void CPLMain::ShowHelp() { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); }
 
-bool CPLMain::ToolBarVisible() const {
-  return false;  // the floating toolbar answers here
-}
+bool CPLMain::ToolBarVisible() const { return toolBar_->Visible(); }
 
-bool CPLMain::ToolBarVertical() const { return false; }
+bool CPLMain::ToolBarVertical() const { return toolBar_->Vertical(); }
 
-void CPLMain::RebuildToolBar() {
-  // The floating toolbar rebuilds its images and buttons here.
-}
+void CPLMain::RebuildToolBar() { toolBar_->ModifyToolBar(); }
 
-void CPLMain::OnToolBarCommand(UINT /*id*/) {
-  // The floating toolbar's commands come here.
-}
+void CPLMain::OnToolBarCommand(UINT id) { toolBar_->OnCommand(id); }
 
 void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
 
@@ -311,11 +317,12 @@ void CPLMain::Shutdown(bool showAll) {
   if (shuttingDown_) return;
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
+    toolBar_->SaveToolBarPosition(model_.Current());
     shuttingDown_ = true;
     shellWatch_->Stop();
     KillTimer(hwnd(), PL_TIMER_PERIODIC);
     KillTimer(hwnd(), PL_TIMER_BLINK);
-    SaveSettings(settings_, false);
+    SaveSettings(settings_, toolBar_->Exists() && toolBar_->Visible());
     hotKeys_.UnregisterSwitchHotKeys();
     iconLayouts_.OnShutdown(model_.Current());
 
@@ -335,7 +342,7 @@ void CPLMain::Shutdown(bool showAll) {
     switcher_->SetProgress(nullptr);
     progress_.reset();
     tray_->RemoveTrayIcons();
-    // The toolbar is removed here.
+    toolBar_->DestroyToolBar();
     autoStartup_->DestroyMonitor();
     // Through the hooks and the completion event, so before both go.
     windowExtension_.AddRemoveWindowExtension(false);
@@ -354,7 +361,8 @@ void CPLMain::Shutdown(bool showAll) {
     // What stays hidden keeps its desktop map: the next start recovers only marked windows.
     for (int j : kept) model_.MarkListedWindows(j);
     recovery_->RestoreHeldMarks();
-    // Screen mode and wallpaper of the start are restored here.
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, model_.Current(), true);
+    wallpaper_.RestoreStartupWallpaper();
     {
       CReg reg(PL_REG_SETTINGS);
       reg.WriteDword("CurrentDesktop", 0);
@@ -416,7 +424,12 @@ void CPLMain::OnCommand(UINT id) {
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
     case ID_APP_ABOUT: ShowAbout(); break;
-    default: tray_->OnCommand(id); break;
+    default:
+      tray_->OnCommand(id);
+      // A desktop button whose switch did not happen must not stay pressed.
+      if ((id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT)
+        toolBar_->ModifyToolBar();
+      break;
   }
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include "AutoStartup.h"
 #include "AutoStartupSlots.h"
+#include "PLDeskBar.h"
+#include "PLScreenSettings.h"
+#include "PLWallpaper.h"
 #include "ControlHost.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
@@ -164,6 +167,9 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   }};
   std::unique_ptr<CShellWatch> shellWatch_;
   std::unique_ptr<CTray> tray_;
+  std::unique_ptr<CPLDeskBar> toolBar_;
+  CPLScreenSettings screen_{settings_, platform_};
+  CPLWallpaper wallpaper_{settings_};
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <algorithm>
 #include "MenuProbe.h"
+#include "RemoteBuffer.h"
 #include "TestSupport.h"
 
 namespace e2e {
