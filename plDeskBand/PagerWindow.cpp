@@ -32,6 +32,7 @@ namespace {
 
 constexpr UINT_PTR kTimer = 0;
 constexpr UINT kTimerMs = 1000;
+constexpr int kCurrentFrame = 2;  // pixels
 
 bool PropFlag(HWND main, const char* format, int desktop) {
   char name[64];
@@ -184,6 +185,12 @@ void CPagerWindow::DrawDesktop(HDC dc, HWND main, int i) {
     if (oldFont) SelectObject(dc, oldFont);
   }
   DrawEdge(dc, &pane, EDGE_ETCHED, BF_RECT);
+  // The current desktop's pane is framed in the selection colour.
+  if (main && i == int(UINT_PTR(GetPropA(main, PL_PROP_CURRENT_DESKTOP)))) {
+    RECT frame = pane;
+    for (int k = 0; k < kCurrentFrame; ++k, InflateRect(&frame, -1, -1))
+      FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
 }
 
 // A desktop behind a password shows the locked picture instead of its screenshot, and so does

@@ -1,6 +1,7 @@
 #include "plMain.h"
 #include <shlobj.h>
 #include "PLStart.h"
+#include "PagerInfo.h"
 #include "Reg.h"
 #include "SehGuard.h"
 #include "StartupReport.h"
@@ -245,9 +246,7 @@ void CPLMain::ShowOptions(int /*desktopPage*/) {
   // The Options dialog comes here (opened at the desktop's page when one is given).
 }
 
-void CPLMain::ShowPagerInfo() {
-  // The information box on showing the pager comes here.
-}
+void CPLMain::ShowPagerInfo() { ::ShowPagerInfo(appIcon_, platform_, settings_.global.installDir); }
 
 void CPLMain::ShowHelp() {
   // The help file is opened here.
