@@ -8,6 +8,7 @@
 #include <vector>
 #include "ClassFactory.h"
 #include "ComRegistry.h"
+#include "Reg.h"
 #include "CtxMenuHandler.h"
 #include "CtxMenuIds.h"
 #include "plDebug.h"
@@ -27,6 +28,34 @@ const char* const kMenuClasses[] = {"*", "lnkfile", "folder", "InternetShortcut"
 std::string ClsidKey() { return "CLSID\\" + plcomGuidText(kClsidCtxMenuHandler); }
 std::string HandlerKey(const char* shellClass) {
   return std::string(shellClass) + "\\ShellEx\\ContextMenuHandlers\\" PLCTX_HANDLER_NAME;
+}
+
+// The shell classes' keys that registration had to create (listed under the class id, so that
+// unregistering removes them again and leaves the shell's own keys alone), separated by '|'.
+const char kCreatedKeys[] = "CreatedShellKeys";
+
+std::string MissingShellKeys() {
+  std::string created;
+  for (const char* shellClass : kMenuClasses) {
+    std::string missing = plcomFirstMissingKey(HKEY_CLASSES_ROOT, HandlerKey(shellClass));
+    if (!missing.empty() && missing != HandlerKey(shellClass)) created += missing + "|";
+  }
+  return created;
+}
+
+// Removes what registration created, unless something else has put values there since.
+bool DeleteCreatedShellKeys() {
+  std::string created;
+  {
+    CReg key(ClsidKey(), HKEY_CLASSES_ROOT, KEY_READ, CReg::Missing::Fail);
+    if (key.IsOpen()) key.ReadString(kCreatedKeys, created);
+  }
+  bool ok = true;
+  for (size_t start = 0, end; (end = created.find('|', start)) != std::string::npos; start = end + 1) {
+    std::string part = created.substr(start, end - start);
+    if (!part.empty() && !plcomTreeHasValues(HKEY_CLASSES_ROOT, part)) ok = plcomDeleteKey(HKEY_CLASSES_ROOT, part) && ok;
+  }
+  return ok;
 }
 
 std::vector<RegValue> Script() {
@@ -71,7 +100,9 @@ HRESULT WINAPI DllCanUnloadNow() { return plcomCanUnloadNow(); }
 
 HRESULT WINAPI DllRegisterServer() {
   return PL_GUARD(HRESULT(E_FAIL), [&]() -> HRESULT {
-    if (!plcomWriteValues(Script())) {
+    const std::string created = MissingShellKeys();
+    if (!plcomWriteValues(Script()) ||
+        (!created.empty() && !plcomWriteValues({{HKEY_CLASSES_ROOT, ClsidKey(), kCreatedKeys, created}}))) {
       pldLog(1, "DllRegisterServer: Failed to write the registry entries");
       return SELFREG_E_CLASS;
     }
@@ -89,8 +120,8 @@ HRESULT WINAPI DllUnregisterServer() {
     bool ok = true;
     HRESULT hr = UnRegisterTypeLib(kLibidCtxMenuHandler, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
     if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) ok = false;
-    for (const char* shellClass : kMenuClasses)
-      ok = plcomDeleteKeyAndEmptyParents(HKEY_CLASSES_ROOT, HandlerKey(shellClass), shellClass) && ok;
+    for (const char* shellClass : kMenuClasses) ok = plcomDeleteKey(HKEY_CLASSES_ROOT, HandlerKey(shellClass)) && ok;
+    ok = DeleteCreatedShellKeys() && ok;
     for (const char* key : {PLCTX_PROGID, PLCTX_PROGID_INDEPENDENT}) ok = plcomDeleteKey(HKEY_CLASSES_ROOT, key) && ok;
     ok = plcomDeleteKey(HKEY_CLASSES_ROOT, ClsidKey()) && ok;
     return ok ? S_OK : SELFREG_E_CLASS;

@@ -61,19 +61,29 @@ bool plcomDeleteValue(HKEY root, const std::string& key, const char* name) {
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
-bool plcomDeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::string& stop) {
-  if (!plcomDeleteKey(root, key)) return false;
-  std::string path = key;
-  for (size_t cut; (cut = path.rfind('\\')) != std::string::npos;) {
-    path.resize(cut);
-    if (path == stop) break;
+std::string plcomFirstMissingKey(HKEY root, const std::string& key) {
+  for (size_t end = 0; end != std::string::npos;) {
+    end = key.find('\\', end + 1);
+    std::string part = key.substr(0, end);
     HKEY k = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) break;
-    DWORD subkeys = 1, values = 1;
-    RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                     nullptr, nullptr);
+    if (RegOpenKeyExA(root, part.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return part;
     RegCloseKey(k);
-    if (subkeys || values || RegDeleteKeyA(root, path.c_str()) != ERROR_SUCCESS) break;
   }
-  return true;
+  return std::string();
+}
+
+bool plcomTreeHasValues(HKEY root, const std::string& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+  bool found = values > 0;
+  char name[256];
+  for (DWORD i = 0; !found && i < subkeys; ++i) {
+    DWORD size = sizeof(name);
+    if (RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+      found = plcomTreeHasValues(root, key + "\\" + name);
+  }
+  RegCloseKey(k);
+  return found;
 }

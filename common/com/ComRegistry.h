@@ -26,5 +26,7 @@ bool plcomWriteValues(const std::vector<RegValue>& values);
 bool plcomDeleteKey(HKEY root, const std::string& key);
 // Deletes one value; true when it is gone.
 bool plcomDeleteValue(HKEY root, const std::string& key, const char* name);
-// Deletes key and then each of its parents up to (not including) `stop` that has become empty.
-bool plcomDeleteKeyAndEmptyParents(HKEY root, const std::string& key, const std::string& stop);
+// The shortest leading part of key ("A", "A\B", ...) that does not exist yet; "" when key exists.
+std::string plcomFirstMissingKey(HKEY root, const std::string& key);
+// True when the key or any key below it holds a value.
+bool plcomTreeHasValues(HKEY root, const std::string& key);

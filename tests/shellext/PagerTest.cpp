@@ -1,0 +1,165 @@
+// The pager desk band in the band host next to a running pl.exe: one pane per desktop, the
+// current one framed, clicks switching, screenshots per desktop, and the band outliving pl.exe.
+#include <gtest/gtest.h>
+#include "E2e.h"
+#include "PagerLayout.h"
+#include "ShellExt.h"
+
+namespace {
+
+constexpr char kBandSize[] = "w=400 h=60";
+
+RECT ClientOnScreen(HWND band) {
+  RECT r{};
+  GetClientRect(band, &r);
+  MapWindowPoints(band, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+RECT PaneOnScreen(HWND band, int desktops, int i) {
+  RECT client{};
+  GetClientRect(band, &client);
+  RECT pane = pager::PaneRect(client, desktops, i);
+  MapWindowPoints(band, nullptr, reinterpret_cast<POINT*>(&pane), 2);
+  return pane;
+}
+
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+// The pane's outer left column is in the selection colour.
+bool Framed(HWND band, int desktops, int i) {
+  RECT p = PaneOnScreen(band, desktops, i);
+  return ScreenPixel(p.left, (p.top + p.bottom) / 2) == GetSysColor(COLOR_HIGHLIGHT);
+}
+
+int FramedPane(HWND band, int desktops) {
+  int framed = -1;
+  for (int i = 0; i < desktops; ++i)
+    if (Framed(band, desktops, i)) {
+      if (framed >= 0) return -2;  // more than one
+      framed = i;
+    }
+  return framed;
+}
+
+// Mean red and blue of the pane's inside.
+struct Tint {
+  int red = 0, blue = 0;
+};
+Tint PaneTint(HWND band, int desktops, int i) {
+  RECT p = PaneOnScreen(band, desktops, i);
+  InflateRect(&p, -4, -4);
+  Tint t;
+  int n = 0;
+  for (int y = p.top; y < p.bottom; y += 4)
+    for (int x = p.left; x < p.right; x += 4, ++n) {
+      COLORREF c = ScreenPixel(x, y);
+      t.red += GetRValue(c);
+      t.blue += GetBValue(c);
+    }
+  if (n) t.red /= n, t.blue /= n;
+  return t;
+}
+
+void ClickPane(HWND band, int desktops, int i) {
+  RECT client{};
+  GetClientRect(band, &client);
+  RECT pane = pager::PaneRect(client, desktops, i);
+  LPARAM at = MAKELPARAM((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
+  PostMessageA(band, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(band, WM_LBUTTONUP, 0, at);
+}
+
+bool BandRegisteredWith(HWND main, HWND band) {
+  return plt::WaitUntil([&] { return HWND(GetPropA(main, PL_PROP_DESKBAND_WINDOW)) == band; }, 10000);
+}
+
+class Pager : public testing::Test {
+ protected:
+  void SetUp() override { plt::ResetRegistry(); }
+  shx::Registered registered_;
+};
+
+TEST_F(Pager, CurrentPaneIsFramedAndFollowsSwitchesAndClicks) {
+  ASSERT_TRUE(registered_.ok);
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  shx::BandHost host(kBandSize);
+  HWND band = host.Band();
+  ASSERT_TRUE(band);
+  ASSERT_TRUE(BandRegisteredWith(pl.Window(), band));
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 0; })) << "desktop 1 framed, alone";
+
+  ClickPane(band, 5, 2);
+  EXPECT_TRUE(e2e::WaitCurrent(3)) << "a click on the third pane switches to desktop 3";
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 2; })) << FramedPane(band, 5);
+
+  EXPECT_TRUE(e2e::SwitchTo(2)) << "a switch from elsewhere";
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 1; })) << FramedPane(band, 5);
+
+  host.Ask("floating");
+  EXPECT_TRUE(host.Proc().WaitExit(10000)) << "a floating band closes its host window";
+}
+
+TEST_F(Pager, EachPaneShowsItsDesktopAsLastSeen) {
+  ASSERT_TRUE(registered_.ok);
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  shx::BandHost host(kBandSize);
+  HWND band = host.Band();
+  ASSERT_TRUE(band && BandRegisteredWith(pl.Window(), band));
+  e2e::TestApp app;
+  ASSERT_TRUE(app.Create("window name=red color=FF0000 x=0 y=0 w=1280 h=850"));
+
+  ClickPane(band, 5, 1);
+  ASSERT_TRUE(e2e::WaitCurrent(2));
+  ASSERT_TRUE(app.Create("window name=blue color=0000FF x=0 y=0 w=1280 h=850"));
+  ClickPane(band, 5, 0);  // takes desktop 2's picture first
+  ASSERT_TRUE(e2e::WaitCurrent(1));
+
+  Tint one, two;
+  EXPECT_TRUE(plt::WaitUntil([&] {
+    one = PaneTint(band, 5, 0);
+    two = PaneTint(band, 5, 1);
+    return one.red > one.blue + 80 && two.blue > two.red + 80;
+  }, 10000)) << "pane 1 red " << one.red << " blue " << one.blue << "; pane 2 red " << two.red << " blue " << two.blue;
+}
+
+TEST_F(Pager, BandOutlivesPluranaAndFindsItsNextStart) {
+  ASSERT_TRUE(registered_.ok);
+  plt::SetDword("Settings", "DeskCount", 3);
+  shx::BandHost host(kBandSize);
+  HWND band = host.Band();
+  ASSERT_TRUE(band);
+  EXPECT_NE(host.Ask("info").find("min=200,30 max=-1,-1 integral=40,30 actual=200,30"), std::string::npos)
+      << "without pl.exe the band asks room for five panes: " << host.Ask("info");
+
+  RECT client = ClientOnScreen(band);
+  const int cx = (client.left + client.right) / 2, cy = (client.top + client.bottom) / 2;
+  const COLORREF notStarted = RGB(236, 236, 236);  // inside the not-started picture
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    ASSERT_TRUE(BandRegisteredWith(pl.Window(), band));
+    EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 3) == 0; }));
+    EXPECT_NE(host.Ask("info").find("min=120,30"), std::string::npos) << host.Ask("info");
+    ASSERT_TRUE(pl.Close());
+  }
+  EXPECT_TRUE(plt::WaitUntil([&] { return ScreenPixel(cx, cy) == notStarted; }, 10000)) << "the not-started picture";
+
+  plt::Plurana again;
+  ASSERT_TRUE(again.Started());
+  ASSERT_TRUE(BandRegisteredWith(again.Window(), band)) << "the band finds the new message-handler window";
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 3) == 0; }));
+  ClickPane(band, 3, 2);
+  EXPECT_TRUE(e2e::WaitCurrent(3)) << "clicks work with the new instance";
+
+  EXPECT_EQ(host.Ask("release"), "unload=S_OK") << "the module can unload once the band is released";
+}
+
+}  // namespace
