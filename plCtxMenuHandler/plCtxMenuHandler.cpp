@@ -18,6 +18,7 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out);
 HRESULT WINAPI DllCanUnloadNow();
 HRESULT WINAPI DllRegisterServer();
 HRESULT WINAPI DllUnregisterServer();
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*);
 }
 
 namespace {
@@ -91,6 +92,11 @@ HRESULT RegisterTypeLibrary() {
 }
 
 }  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) plcomPinModule();
+  return TRUE;
+}
 
 HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   return plcomGetClassObject<CCtxMenuHandler>(clsid, riid, out);

@@ -75,7 +75,6 @@ bool CPagerWindow::CreateIn(HWND parent) {
                 r.right - r.left, r.bottom - r.top) != nullptr;
 }
 
-void CPagerWindow::UnregisterClass() { ::UnregisterClassA(PLDB_CLASS_NAME, ModuleInstance()); }
 
 void CPagerWindow::CloseFloatingHost(const char* reason) {
   pldLog(3, "%s", reason);

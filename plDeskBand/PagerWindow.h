@@ -26,7 +26,6 @@ class CPagerWindow : public CWindow {
   void SetFloating(bool floating) { floating_ = floating; }
   // Posts WM_CLOSE to the window that holds the band's site (a floating band is not supported).
   void CloseFloatingHost(const char* reason);
-  static void UnregisterClass();
 
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -54,9 +54,8 @@ void DropCategoryCache() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
-  // A class left registered would point into the unloaded module at its next load.
-  if (reason == DLL_PROCESS_DETACH && !reserved) CPagerWindow::UnregisterClass();
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) plcomPinModule();
   return TRUE;
 }
 

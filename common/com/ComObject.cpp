@@ -11,6 +11,12 @@ LONG g_liveObjects = 0;
 void plcomLockModule() { InterlockedIncrement(&g_liveObjects); }
 void plcomUnlockModule() { InterlockedDecrement(&g_liveObjects); }
 LONG plcomLiveObjects() { return InterlockedCompareExchange(&g_liveObjects, 0, 0); }
+void plcomPinModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCSTR>(&plcomPinModule), &module);
+}
+
 HRESULT plcomCanUnloadNow() { return plcomLiveObjects() == 0 ? S_OK : S_FALSE; }
 
 HRESULT plcomQueryTable(void* object, const QiEntry* table, size_t count, REFIID riid, void** out,

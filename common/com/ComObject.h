@@ -14,6 +14,12 @@ LONG plcomLiveObjects();
 // S_OK when no object of the module is alive, else S_FALSE (the answer of DllCanUnloadNow).
 HRESULT plcomCanUnloadNow();
 
+// Keeps the server mapped once loaded (call at DLL_PROCESS_ATTACH). The compiler's runtime takes
+// thread-local storage indexes when the module is mapped and never gives them back when it is
+// unmapped: a host that freed and reloaded the server on every use (the shell does, after
+// DllCanUnloadNow) would run out of indexes after about a thousand loads and abort.
+void plcomPinModule();
+
 // ---- Reference counting: a count starting at 1 that holds one module lock while the object lives.
 class CComRefCount {
  public:
