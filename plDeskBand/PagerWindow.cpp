@@ -32,6 +32,10 @@ namespace {
 
 constexpr UINT_PTR kTimer = 0;
 constexpr UINT kTimerMs = 1000;
+// The desktop just entered is taken again once its windows have had time to repaint: the picture
+// taken when the main program reports it shown may still hold half-drawn windows.
+constexpr UINT_PTR kRetakeTimer = 1;
+constexpr UINT kRetakeMs = 1000;
 constexpr int kCurrentFrame = 2;  // pixels
 
 bool PropFlag(HWND main, const char* format, int desktop) {
@@ -91,13 +95,23 @@ RECT CPagerWindow::Client() const {
 LRESULT CPagerWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: OnCreate(); return 0;
-    case WM_DESTROY: KillTimer(hwnd(), kTimer); return 0;
-    case WM_TIMER: if (wp == kTimer) OnTimer(); return 0;
+    case WM_DESTROY:
+      KillTimer(hwnd(), kTimer);
+      KillTimer(hwnd(), kRetakeTimer);
+      return 0;
+    case WM_TIMER:
+      if (wp == kTimer) OnTimer();
+      if (wp == kRetakeTimer) OnRetake();
+      return 0;
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 0;
     case PL_WM_DESKBAND_SNAPSHOT:
       pager::StoreScreenShot(int(wp));
       RedrawPanes();
+      if (HWND main = pager::FindMain(); main && int(wp) == int(UINT_PTR(GetPropA(main, PL_PROP_CURRENT_DESKTOP)))) {
+        retake_ = int(wp);
+        SetTimer(hwnd(), kRetakeTimer, kRetakeMs, nullptr);
+      }
       return 0;
     case PL_WM_DESKBAND_REDRAW: RedrawPanes(); return 0;
     case WM_LBUTTONDOWN: OnLeftClick(short(LOWORD(lp))); return 0;
@@ -145,6 +159,14 @@ void CPagerWindow::OnTimer() {
   }
   InvalidateRect(hwnd(), nullptr, TRUE);
   lastMain_ = main;
+}
+
+void CPagerWindow::OnRetake() {
+  KillTimer(hwnd(), kRetakeTimer);
+  HWND main = pager::FindMain();
+  if (!main || retake_ != int(UINT_PTR(GetPropA(main, PL_PROP_CURRENT_DESKTOP)))) return;
+  pager::StoreScreenShot(retake_);
+  RedrawPanes();
 }
 
 void CPagerWindow::OnPaint() {

@@ -33,6 +33,7 @@ class CPagerWindow : public CWindow {
  private:
   void OnCreate();
   void OnTimer();
+  void OnRetake();
   void OnPaint();
   void RedrawPanes();
   void DrawDesktop(HDC dc, HWND main, int i);
@@ -46,5 +47,6 @@ class CPagerWindow : public CWindow {
   std::function<void(bool)> onFocus_;
   bool floating_ = false;
   HWND lastMain_ = nullptr;
+  int retake_ = -1;  // the desktop whose picture is taken again
   UniqueGdi font_;
 };

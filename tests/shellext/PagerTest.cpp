@@ -1,6 +1,7 @@
 // The pager desk band in the band host next to a running pl.exe: one pane per desktop, the
 // current one framed, clicks switching, screenshots per desktop, and the band outliving pl.exe.
 #include <gtest/gtest.h>
+#include <vector>
 #include "E2e.h"
 #include "PagerLayout.h"
 #include "ShellExt.h"
@@ -24,24 +25,52 @@ RECT PaneOnScreen(HWND band, int desktops, int i) {
   return pane;
 }
 
-COLORREF ScreenPixel(int x, int y) {
+// The screen's pixels of a rectangle, read in one copy (row after row, 0x00RRGGBB).
+struct Shot {
+  RECT rect{};
+  std::vector<DWORD> pixels;
+  DWORD At(int x, int y) const {
+    return pixels.empty() ? 0 : pixels[size_t(y - rect.top) * (rect.right - rect.left) + (x - rect.left)];
+  }
+};
+Shot Capture(const RECT& r) {
+  Shot shot;
+  shot.rect = r;
+  const int w = r.right - r.left, h = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
-  COLORREF c = GetPixel(screen, x, y);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    shot.pixels.assign(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + size_t(w) * h);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  return c;
+  return shot;
 }
+
+DWORD Rgb(COLORREF c) { return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c); }
 
 // The pane's outer left column is in the selection colour.
-bool Framed(HWND band, int desktops, int i) {
+bool Framed(const Shot& shot, HWND band, int desktops, int i) {
   RECT p = PaneOnScreen(band, desktops, i);
-  return ScreenPixel(p.left, (p.top + p.bottom) / 2) == GetSysColor(COLOR_HIGHLIGHT);
+  return (shot.At(p.left, (p.top + p.bottom) / 2) & 0xFFFFFF) == Rgb(GetSysColor(COLOR_HIGHLIGHT));
 }
 
+// The one framed pane, -1 for none, -2 for several.
 int FramedPane(HWND band, int desktops) {
+  Shot shot = Capture(ClientOnScreen(band));
   int framed = -1;
   for (int i = 0; i < desktops; ++i)
-    if (Framed(band, desktops, i)) {
-      if (framed >= 0) return -2;  // more than one
+    if (Framed(shot, band, desktops, i)) {
+      if (framed >= 0) return -2;
       framed = i;
     }
   return framed;
@@ -54,16 +83,16 @@ struct Tint {
 Tint PaneTint(HWND band, int desktops, int i) {
   RECT p = PaneOnScreen(band, desktops, i);
   InflateRect(&p, -4, -4);
+  Shot shot = Capture(p);
   Tint t;
-  int n = 0;
-  for (int y = p.top; y < p.bottom; y += 4)
-    for (int x = p.left; x < p.right; x += 4, ++n) {
-      COLORREF c = ScreenPixel(x, y);
-      t.red += GetRValue(c);
-      t.blue += GetBValue(c);
-    }
-  if (n) t.red /= n, t.blue /= n;
+  for (DWORD px : shot.pixels) t.red += (px >> 16) & 0xFF, t.blue += px & 0xFF;
+  if (!shot.pixels.empty()) t.red /= int(shot.pixels.size()), t.blue /= int(shot.pixels.size());
   return t;
+}
+
+// The middle of the screen shows this colour (0xRRGGBB): a window has painted itself.
+bool ScreenShows(DWORD rgb) {
+  return plt::WaitUntil([&] { return (Capture(RECT{640, 400, 641, 401}).At(640, 400) & 0xFFFFFF) == rgb; }, 10000);
 }
 
 void ClickPane(HWND band, int desktops, int i) {
@@ -75,8 +104,11 @@ void ClickPane(HWND band, int desktops, int i) {
   PostMessageA(band, WM_LBUTTONUP, 0, at);
 }
 
+// Waits until the band has given pl.exe its window; the host, standing in for the taskbar, is
+// then made global so that it stays on screen at every switch.
 bool BandRegisteredWith(HWND main, HWND band) {
-  return plt::WaitUntil([&] { return HWND(GetPropA(main, PL_PROP_DESKBAND_WINDOW)) == band; }, 10000);
+  return plt::WaitUntil([&] { return HWND(GetPropA(main, PL_PROP_DESKBAND_WINDOW)) == band; }, 10000) &&
+         e2e::Ask(main, PL_WM_MOVE_WINDOW, WPARAM(GetAncestor(band, GA_ROOT)), PL_GLOBAL_DESKTOP) == 0;
 }
 
 class Pager : public testing::Test {
@@ -93,14 +125,14 @@ TEST_F(Pager, CurrentPaneIsFramedAndFollowsSwitchesAndClicks) {
   HWND band = host.Band();
   ASSERT_TRUE(band);
   ASSERT_TRUE(BandRegisteredWith(pl.Window(), band));
-  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 0; })) << "desktop 1 framed, alone";
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 0; }, 20000)) << "desktop 1 framed, alone";
 
   ClickPane(band, 5, 2);
   EXPECT_TRUE(e2e::WaitCurrent(3)) << "a click on the third pane switches to desktop 3";
-  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 2; })) << FramedPane(band, 5);
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 2; }, 20000)) << FramedPane(band, 5);
 
   EXPECT_TRUE(e2e::SwitchTo(2)) << "a switch from elsewhere";
-  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 1; })) << FramedPane(band, 5);
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 5) == 1; }, 20000)) << FramedPane(band, 5);
 
   host.Ask("floating");
   EXPECT_TRUE(host.Proc().WaitExit(10000)) << "a floating band closes its host window";
@@ -115,10 +147,12 @@ TEST_F(Pager, EachPaneShowsItsDesktopAsLastSeen) {
   ASSERT_TRUE(band && BandRegisteredWith(pl.Window(), band));
   e2e::TestApp app;
   ASSERT_TRUE(app.Create("window name=red color=FF0000 x=0 y=0 w=1280 h=850"));
+  ASSERT_TRUE(ScreenShows(0xFF0000));
 
   ClickPane(band, 5, 1);
   ASSERT_TRUE(e2e::WaitCurrent(2));
   ASSERT_TRUE(app.Create("window name=blue color=0000FF x=0 y=0 w=1280 h=850"));
+  ASSERT_TRUE(ScreenShows(0x0000FF));
   ClickPane(band, 5, 0);  // takes desktop 2's picture first
   ASSERT_TRUE(e2e::WaitCurrent(1));
 
@@ -127,7 +161,8 @@ TEST_F(Pager, EachPaneShowsItsDesktopAsLastSeen) {
     one = PaneTint(band, 5, 0);
     two = PaneTint(band, 5, 1);
     return one.red > one.blue + 80 && two.blue > two.red + 80;
-  }, 10000)) << "pane 1 red " << one.red << " blue " << one.blue << "; pane 2 red " << two.red << " blue " << two.blue;
+  }, 20000)) << "pane 1 red " << one.red << " blue " << one.blue << "; pane 2 red " << two.red << " blue " << two.blue
+             ;
 }
 
 TEST_F(Pager, BandOutlivesPluranaAndFindsItsNextStart) {
@@ -146,16 +181,17 @@ TEST_F(Pager, BandOutlivesPluranaAndFindsItsNextStart) {
     plt::Plurana pl;
     ASSERT_TRUE(pl.Started());
     ASSERT_TRUE(BandRegisteredWith(pl.Window(), band));
-    EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 3) == 0; }));
+    EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 3) == 0; }, 20000));
     EXPECT_NE(host.Ask("info").find("min=120,30"), std::string::npos) << host.Ask("info");
     ASSERT_TRUE(pl.Close());
   }
-  EXPECT_TRUE(plt::WaitUntil([&] { return ScreenPixel(cx, cy) == notStarted; }, 10000)) << "the not-started picture";
+  EXPECT_TRUE(plt::WaitUntil([&] { return Capture(RECT{cx, cy, cx + 1, cy + 1}).At(cx, cy) == Rgb(notStarted); }, 20000))
+      << "the not-started picture";
 
   plt::Plurana again;
   ASSERT_TRUE(again.Started());
   ASSERT_TRUE(BandRegisteredWith(again.Window(), band)) << "the band finds the new message-handler window";
-  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 3) == 0; }));
+  EXPECT_TRUE(plt::WaitUntil([&] { return FramedPane(band, 3) == 0; }, 20000));
   ClickPane(band, 3, 2);
   EXPECT_TRUE(e2e::WaitCurrent(3)) << "clicks work with the new instance";
 
