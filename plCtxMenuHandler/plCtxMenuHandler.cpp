@@ -6,20 +6,12 @@
 #include <olectl.h>
 #include <string>
 #include <vector>
-#include "ClassFactory.h"
 #include "ComRegistry.h"
 #include "Reg.h"
 #include "CtxMenuHandler.h"
 #include "CtxMenuIds.h"
+#include "ServerExports.h"
 #include "plDebug.h"
-
-extern "C" {
-HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out);
-HRESULT WINAPI DllCanUnloadNow();
-HRESULT WINAPI DllRegisterServer();
-HRESULT WINAPI DllUnregisterServer();
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*);
-}
 
 namespace {
 
@@ -93,16 +85,7 @@ HRESULT RegisterTypeLibrary() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
-  if (reason == DLL_PROCESS_ATTACH) plcomPinModule();
-  return TRUE;
-}
-
-HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
-  return plcomGetClassObject<CCtxMenuHandler>(clsid, riid, out);
-}
-
-HRESULT WINAPI DllCanUnloadNow() { return plcomCanUnloadNow(); }
+PLCOM_SERVER_EXPORTS(CCtxMenuHandler)
 
 HRESULT WINAPI DllRegisterServer() {
   return PL_GUARD(HRESULT(E_FAIL), [&]() -> HRESULT {

@@ -5,19 +5,11 @@
 #include <olectl.h>
 #include <shlguid.h>
 #include <string>
-#include "ClassFactory.h"
 #include "ComRegistry.h"
 #include "DeskBand.h"
 #include "PagerWindow.h"
+#include "ServerExports.h"
 #include "plDebug.h"
-
-extern "C" {
-HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out);
-HRESULT WINAPI DllCanUnloadNow();
-HRESULT WINAPI DllRegisterServer();
-HRESULT WINAPI DllUnregisterServer();
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*);
-}
 
 namespace {
 
@@ -54,16 +46,7 @@ void DropCategoryCache() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
-  if (reason == DLL_PROCESS_ATTACH) plcomPinModule();
-  return TRUE;
-}
-
-HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
-  return plcomGetClassObject<CDeskBand>(clsid, riid, out);
-}
-
-HRESULT WINAPI DllCanUnloadNow() { return plcomCanUnloadNow(); }
+PLCOM_SERVER_EXPORTS(CDeskBand)
 
 HRESULT WINAPI DllRegisterServer() {
   return PL_GUARD(HRESULT(E_FAIL), [&]() -> HRESULT {
