@@ -9,6 +9,8 @@ command -v Xvfb >/dev/null || need+=(xvfb xauth)
 command -v cmake >/dev/null || need+=(cmake)
 command -v xdotool >/dev/null || need+=(xdotool)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v makensis >/dev/null || need+=(nsis)
+command -v chmcmd >/dev/null || need+=(fp-utils)
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive

@@ -1,6 +1,7 @@
 #include "AutoStartupSlots.h"
 #include <vector>
 #include "SehGuard.h"
+#include "TimerIds.h"
 #include "plDebug.h"
 #include "plWire.h"
 
@@ -12,7 +13,7 @@ CAutoStartupSlots::CAutoStartupSlots(CDeskModel& model, CMoveCopy& moveCopy, con
     : model_(model), moveCopy_(moveCopy), processTimeout_(processTimeout) {}
 
 void CAutoStartupSlots::RestartSlotTimer(int slot, DWORD seconds) {
-  if (main_) SetTimer(main_, kSlotTimerBase + UINT_PTR(slot), seconds * 1000, nullptr);
+  if (main_) SetTimer(main_, PL_TIMER_AUTOSTART_SLOT + UINT_PTR(slot), seconds * 1000, nullptr);
 }
 
 bool CAutoStartupSlots::StartOnDesk(const std::string& target, const std::string& arguments, int d) {
@@ -41,7 +42,7 @@ bool CAutoStartupSlots::StartOnDesk(const std::string& target, const std::string
     CloseHandle(pi.hProcess);
     ++started_;
     slots_[slot] = Slot{pi.dwProcessId, d, 0};
-    if (++active_ == 1 && main_) SetTimer(main_, kScanTimer, 500, nullptr);
+    if (++active_ == 1 && main_) SetTimer(main_, PL_TIMER_AUTOSTART_SCAN, 500, nullptr);
     RestartSlotTimer(slot, 2 * processTimeout_);
     pldLog(4, "Leaving CPLMain::StartOnDesk=TRUE");
     return true;
@@ -78,7 +79,7 @@ bool CAutoStartupSlots::AutoStartup() {
 
 void CAutoStartupSlots::EndSlot(int slot, bool report) {
   if (slot < 0 || slot >= kSlots) return;
-  if (main_) KillTimer(main_, kSlotTimerBase + UINT_PTR(slot));
+  if (main_) KillTimer(main_, PL_TIMER_AUTOSTART_SLOT + UINT_PTR(slot));
   if (slots_[slot].processId > 1) --active_;
   pldLog(3, "CPLMain::EndSlot: Slot %d ended, %d windows%s", slot, slots_[slot].windows, report ? "" : " (no report)");
   slots_[slot] = Slot{};
@@ -89,17 +90,17 @@ void CAutoStartupSlots::FinishPending() {
 }
 
 bool CAutoStartupSlots::OnTimer(UINT_PTR id) {
-  if (id == kScanTimer) {
+  if (id == PL_TIMER_AUTOSTART_SCAN) {
     if (active_ <= 0) {
       active_ = 0;
-      if (main_) KillTimer(main_, kScanTimer);
+      if (main_) KillTimer(main_, PL_TIMER_AUTOSTART_SCAN);
     } else {
       AutoStartup();
     }
     return true;
   }
-  if (id >= kSlotTimerBase && id < kSlotTimerBase + kSlots) {
-    EndSlot(int(id - kSlotTimerBase), true);
+  if (id >= PL_TIMER_AUTOSTART_SLOT && id < PL_TIMER_AUTOSTART_SLOT + kSlots) {
+    EndSlot(int(id - PL_TIMER_AUTOSTART_SLOT), true);
     return true;
   }
   return false;

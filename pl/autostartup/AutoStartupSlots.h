@@ -1,7 +1,7 @@
 // CAutoStartupSlots: programs started on a desktop (the start command, AutoStartup shortcuts) and
 // the relocation of their new windows to that desktop. Owns the 100 process slots and the timers
-// 200 (scan every 500 ms) and 300 + slot (a slot's time-out) of the main window. UI thread only;
-// failures are logged and reported as false/0.
+// PL_TIMER_AUTOSTART_SCAN (every 500 ms) and PL_TIMER_AUTOSTART_SLOT + slot (a slot's time-out)
+// of the main window. UI thread only; failures are logged and reported as false/0.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -11,8 +11,6 @@
 class CAutoStartupSlots {
  public:
   static constexpr int kSlots = 100;
-  static constexpr UINT_PTR kScanTimer = 200;
-  static constexpr UINT_PTR kSlotTimerBase = 300;
 
   CAutoStartupSlots(CDeskModel& model, CMoveCopy& moveCopy, const DWORD& processTimeout);
   void SetWindow(HWND main) { main_ = main; }

@@ -1,23 +1,8 @@
 #include "PagerInfo.h"
-#include <shellapi.h>
+#include <string>
 #include "TcxMsgBox.h"
-#include "plDebug.h"
 
-namespace {
-
-void OpenPagerHelp(const std::string& installDir) {
-  const std::string file = installDir + "\\Plurana.chm";
-  if (installDir.empty() || GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    pldLog(1, "CPLMain::OnShowPager: Failed to get help file");
-    return;
-  }
-  const std::string topic = "\"" + file + "::/Pager.htm\"";
-  ShellExecuteA(nullptr, "open", "hh.exe", topic.c_str(), installDir.c_str(), SW_SHOWNORMAL);
-}
-
-}  // namespace
-
-void ShowPagerInfo(HICON windowIcon, int platform, const std::string& installDir) {
+bool ShowPagerInfo(HICON windowIcon, int platform) {
   std::string text =
       "Due to limitations in Windows, the Pager control must be activated manually.\n"
       "To do this, carry out the following:\n\n"
@@ -39,5 +24,5 @@ void ShowPagerInfo(HICON windowIcon, int platform, const std::string& installDir
   box.AddButton("OK", TcxMsgBox::Default | TcxMsgBox::Escape);
   box.AddButton("Help");
   box.DoModal();
-  if (box.PressedIndex() == 1) OpenPagerHelp(installDir);
+  return box.PressedIndex() == 1;
 }

@@ -10,6 +10,7 @@
 #include "DesktopIcons.h"
 #include "DeskModel.h"
 #include "Settings.h"
+#include "TimerIds.h"  // PL_TIMER_BLINK drives OnBlinkTimer
 
 // Tray icon identifiers (also the icon resources they show, where they show one).
 enum TrayIconId : UINT {
@@ -19,8 +20,6 @@ enum TrayIconId : UINT {
   TRAY_NEXT = 142,
   TRAY_ARRANGE = 218,
 };
-
-constexpr UINT_PTR PL_TIMER_BLINK = 109;
 
 class CTray {
  public:

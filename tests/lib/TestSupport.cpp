@@ -234,13 +234,13 @@ std::vector<std::string> ReadLines(const char* path) {
 bool Plurana::reportEarlierFailures = false;
 bool Plurana::showSwitchWarnings = false;
 
-Plurana::Plurana(const std::string& args, bool quickConfig, const std::function<void()>& duringStart) {
+void PrepareStart(bool quickConfig) {
   SetDword("Settings", "EnableQuickConfig", quickConfig ? 1 : 0);
-  if (!showSwitchWarnings) {
+  if (!Plurana::showSwitchWarnings) {
     SetDword("Settings\\Warnings", "ShowIEReuseWarning", 0);
     SetDword("Settings\\Warnings", "ShowExplorerSeparateProcessWarning", 0);
   }
-  if (!reportEarlierFailures) {
+  if (!Plurana::reportEarlierFailures) {
     // The last report "was" at the end of time: no exception log is newer.
     FILETIME never{0xFFFFFFFF, 0x7FFFFFFF};
     HKEY key = nullptr;
@@ -248,16 +248,26 @@ Plurana::Plurana(const std::string& args, bool quickConfig, const std::function<
     RegSetValueExA(key, "LastExceptionReport", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&never), sizeof(never));
     RegCloseKey(key);
   }
-  std::string cmd = "\"" + BinPath("pl.exe") + "\"";
-  if (!args.empty()) cmd += " " + args;
-  if (!proc_.Start(cmd, false)) return;
+}
+
+HWND WaitStarted(const Process& proc, DWORD timeoutMs, const std::function<void()>& duringStart) {
+  HWND window = nullptr;
   WaitUntil([&] {
     if (duringStart) duringStart();
     // Start-up is over when the window publishes its properties (the last step of its creation).
-    HWND w = FindTopWindow(PL_MAIN_WINDOW_TITLE, proc_.Pid(), false);
-    if (w && GetPropA(w, PL_PROP_NUMBER_OF_DESKTOPS)) window_ = w;
-    return window_ != nullptr || !proc_.Running();
-  }, 15000);
+    HWND w = FindTopWindow(PL_MAIN_WINDOW_TITLE, proc.Pid(), false);
+    if (w && GetPropA(w, PL_PROP_NUMBER_OF_DESKTOPS)) window = w;
+    return window != nullptr || !proc.Running();
+  }, timeoutMs);
+  return window;
+}
+
+Plurana::Plurana(const std::string& args, bool quickConfig, const std::function<void()>& duringStart) {
+  PrepareStart(quickConfig);
+  std::string cmd = "\"" + BinPath("pl.exe") + "\"";
+  if (!args.empty()) cmd += " " + args;
+  if (!proc_.Start(cmd, false)) return;
+  window_ = WaitStarted(proc_, 15000, duringStart);
 }
 
 bool Plurana::Close(DWORD timeoutMs) {

@@ -75,6 +75,11 @@ class Plurana {
   HWND window_ = nullptr;
 };
 
+// The registry a test start of pl.exe expects (what Plurana's constructor does before starting).
+void PrepareStart(bool quickConfig = false);
+// Waits until the pl.exe of proc has published its window properties; its window, or null.
+HWND WaitStarted(const Process& proc, DWORD timeoutMs = 15000, const std::function<void()>& duringStart = nullptr);
+
 HWND FindPluranaWindow();
 
 // A top-level window with this exact title (of process pid when pid is not 0; visible ones only

@@ -198,4 +198,38 @@ TEST_F(Pager, BandOutlivesPluranaAndFindsItsNextStart) {
   EXPECT_EQ(host.Ask("release"), "unload=S_OK") << "the module can unload once the band is released";
 }
 
+BOOL CALLBACK AddChildText(HWND child, LPARAM p) {
+  char text[1024] = {};
+  SendMessageTimeoutA(child, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, nullptr);
+  *reinterpret_cast<std::string*>(p) += std::string(text) + "\n";
+  return TRUE;
+}
+
+// The texts of a window's children (a message box's text and buttons).
+std::string ChildTexts(HWND w) {
+  std::string all;
+  EnumChildWindows(w, AddChildText, reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+TEST_F(Pager, ControlMenuExplainsHowToShowThePagerAndOpensItsHelp) {
+  const char kBox[] = "Plurana - Icon Positions", kViewer[] = "Plurana Help";
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  PostMessageA(pl.Window(), WM_COMMAND, 151, 0);  // "Show/Hide &Pager Control"
+  HWND box = nullptr;
+  ASSERT_TRUE(plt::WaitUntil([&] { return (box = plt::FindTopWindow(kBox)) != nullptr; }, 10000));
+  std::string texts = ChildTexts(box);
+  for (const char* part : {"choose \"Plurana Virtual Desktops\" from the", "unchecking \"Lock Taskbar\"",
+                           "or click on \"Help\"", "OK\n", "Help\n"})
+    EXPECT_NE(texts.find(part), std::string::npos) << part << " in\n" << texts;
+  ASSERT_TRUE(plt::ClickButton(box, "Help"));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plt::FindTopWindow(kViewer, 0, false) != nullptr; }, 20000))
+      << "the help opens at the pager's page";
+  while (HWND viewer = plt::FindTopWindow(kViewer, 0, false)) {
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    if (!plt::WaitUntil([&] { return !IsWindow(viewer); }, 5000)) break;
+  }
+}
+
 }  // namespace

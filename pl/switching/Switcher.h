@@ -10,6 +10,7 @@
 #include <vector>
 #include "DeskModel.h"
 #include "Settings.h"
+#include "SwitchSteps.h"
 
 class CMoveCopy;
 
@@ -61,29 +62,16 @@ class IProgress {
   virtual HWND Window() const { return nullptr; }
 };
 
-// What each desktop keeps of its appearance across a switch: screen mode, desktop-icon layout,
-// wallpaper and the floating toolbar's place. Their subsystems implement it; the default keeps
-// nothing and reports success.
-class IDesktopAppearance {
- public:
-  virtual ~IDesktopAppearance() = default;
-  virtual bool ScreenSettingsInUse() const { return false; }
-  virtual bool SetSaveScreenSettings(int /*d*/, int /*old*/, bool /*apply*/) { return true; }
-  virtual bool SaveDesktopIcons(int /*d*/) { return true; }  // starts the icon work
-  virtual bool LoadDesktopIcons(int /*d*/) { return true; }  // starts the icon work
-  virtual bool WaitForIconCompletion() { return true; }
-  virtual void RememberToolBarPosition(int /*d*/) {}
-  virtual void RecreateToolBar(int /*d*/) {}
-  virtual bool SaveWallpaper(int /*d*/) { return true; }
-  virtual bool ApplyWallpaper(int /*d*/) { return true; }
-};
-
 class CSwitcher {
  public:
   CSwitcher(CDeskModel& model, Settings& settings, ISwitchHost& host);
 
   void SetProgress(IProgress* progress) { progress_ = progress ? progress : &nullProgress_; }
-  void SetAppearance(IDesktopAppearance* appearance) { appearance_ = appearance ? appearance : &noAppearance_; }
+  // The steps other subsystems own; null: the step is skipped.
+  void SetIconLayout(IIconLayoutSteps* steps) { iconLayout_ = steps; }
+  void SetScreenMode(IScreenModeSteps* steps) { screenMode_ = steps; }
+  void SetWallpaper(IWallpaperSteps* steps) { wallpaper_ = steps; }
+  void SetToolBar(IToolBarSteps* steps) { toolBar_ = steps; }
   void SetActivateOnSwitch(bool on) { activateOnSwitch_ = on; }
   bool ActivateOnSwitch() const { return activateOnSwitch_; }
   void SetPlatform(int platform) { platform_ = platform; }
@@ -121,14 +109,18 @@ class CSwitcher {
   void ShowBrowserWarnings();
   static std::string WindowLabel(HWND w);
   DWORD StyleOf(int d) const;
+  bool ScreenSettingsInUse() const { return screenMode_ && screenMode_->ScreenSettingsInUse(); }
+  bool WaitForIconCompletion() { return !iconLayout_ || iconLayout_->WaitForIconCompletion(); }
 
   CDeskModel& model_;
   Settings& settings_;
   ISwitchHost& host_;
   IProgress nullProgress_;
   IProgress* progress_ = &nullProgress_;
-  IDesktopAppearance noAppearance_;
-  IDesktopAppearance* appearance_ = &noAppearance_;
+  IIconLayoutSteps* iconLayout_ = nullptr;
+  IScreenModeSteps* screenMode_ = nullptr;
+  IWallpaperSteps* wallpaper_ = nullptr;
+  IToolBarSteps* toolBar_ = nullptr;
   CMoveCopy* moveCopy_ = nullptr;
   bool activateOnSwitch_ = true;
   int platform_ = 0;

@@ -171,7 +171,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   bool switched = PL_GUARD(false, [&]() -> bool {
     AddPersistentGlobalWindows();
     ShowBrowserWarnings();
-    progress_->Open(model_.Current(), target, appearance_->ScreenSettingsInUse());
+    progress_->Open(model_.Current(), target, ScreenSettingsInUse());
     DWORD t0 = GetTickCount();
     if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
     DWORD t1 = GetTickCount();
@@ -259,25 +259,25 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     lists.popups.clear();
     CDeskModel::DeleteRecoveryRecord(leaving);
 
-    if (appearance_->ScreenSettingsInUse()) {
+    if (ScreenSettingsInUse()) {
       progress_->SetRow(ROW_SAVE_RESOLUTION, RowState::InProgress);
-      bool saved = appearance_->SetSaveScreenSettings(leaving, leaving, false);
+      bool saved = screenMode_->SetSaveScreenSettings(leaving, leaving, false);
       progress_->SetRow(ROW_SAVE_RESOLUTION, saved ? RowState::Complete : RowState::Failed);
       failed |= !saved;
     }
     bool iconsSaving = false;
     if (settings_.global.enableDesktopIcons) {
       progress_->SetRow(ROW_SAVE_ICONS, RowState::InProgress);
-      iconsSaving = appearance_->SaveDesktopIcons(leaving);
+      iconsSaving = !iconLayout_ || iconLayout_->SaveDesktopIcons(leaving);
       if (!iconsSaving) {
         progress_->SetRow(ROW_SAVE_ICONS, RowState::Failed);
         failed = true;
       }
     }
-    appearance_->RememberToolBarPosition(leaving);
+    if (toolBar_) toolBar_->RememberToolBarPosition(leaving);
     if (settings_.global.enableWallpaper) {
       progress_->SetRow(ROW_SAVE_WALLPAPER, RowState::InProgress);
-      bool saved = appearance_->SaveWallpaper(leaving);
+      bool saved = !wallpaper_ || wallpaper_->SaveWallpaper(leaving);
       progress_->SetRow(ROW_SAVE_WALLPAPER, saved ? RowState::Complete : RowState::Failed);
     }
 
@@ -337,7 +337,7 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     failed |= abandoned;
     if (iconsSaving) {
       progress_->SetRow(ROW_SAVE_ICONS, RowState::InProgress);
-      bool done = appearance_->WaitForIconCompletion();
+      bool done = WaitForIconCompletion();
       progress_->SetRow(ROW_SAVE_ICONS, done ? RowState::Complete : RowState::Failed);
       failed |= !done;
     }
@@ -355,7 +355,7 @@ void CSwitcher::SwitchToDesktopB(int target) {
   progress_->SetRow(ROW_SHOW_DESKTOP, RowState::InProgress);
   if (settings_.global.enableWallpaper) {
     progress_->SetRow(ROW_SET_WALLPAPER, RowState::InProgress);
-    bool applied = appearance_->ApplyWallpaper(target);
+    bool applied = !wallpaper_ || wallpaper_->ApplyWallpaper(target);
     progress_->SetRow(ROW_SET_WALLPAPER, applied ? RowState::Complete : RowState::Failed);
   }
   if (StyleOf(target) != StyleOf(old)) ShowHideSystemWindows(StyleOf(target));
@@ -363,9 +363,9 @@ void CSwitcher::SwitchToDesktopB(int target) {
   model_.SetCurrent(target);
   plhSetCurrentDesktop(target);
   SetPropA(host_.MainWindow(), PL_PROP_CURRENT_DESKTOP, reinterpret_cast<HANDLE>(UINT_PTR(target)));
-  if (appearance_->ScreenSettingsInUse()) {
+  if (ScreenSettingsInUse()) {
     progress_->SetRow(ROW_SET_RESOLUTION, RowState::InProgress);
-    bool applied = appearance_->SetSaveScreenSettings(target, old, true);
+    bool applied = screenMode_->SetSaveScreenSettings(target, old, true);
     progress_->SetRow(ROW_SET_RESOLUTION, applied ? RowState::Complete : RowState::Failed);
   }
   ShowDesktop(target);
@@ -380,10 +380,10 @@ bool CSwitcher::ShowDesktop(int entering) {
     RunScripts(entering, Entering);
     bool iconsLoading = false;
     if (!host_.ShuttingDown()) {
-      appearance_->RecreateToolBar(entering);
+      if (toolBar_) toolBar_->RecreateToolBar(entering);
       if (settings_.global.enableDesktopIcons) {
         progress_->SetRow(ROW_RESTORE_ICONS, RowState::InProgress);
-        iconsLoading = appearance_->LoadDesktopIcons(entering);
+        iconsLoading = !iconLayout_ || iconLayout_->LoadDesktopIcons(entering);
         if (!iconsLoading) {
           progress_->SetRow(ROW_RESTORE_ICONS, RowState::Failed);
           failed = true;
@@ -566,7 +566,7 @@ bool CSwitcher::ShowDesktop(int entering) {
     progress_->SetRow(ROW_SHOW_WINDOWS, failed ? RowState::Failed : RowState::Complete);
     if (iconsLoading) {
       progress_->SetRow(ROW_RESTORE_ICONS, RowState::InProgress);
-      bool done = appearance_->WaitForIconCompletion();
+      bool done = WaitForIconCompletion();
       progress_->SetRow(ROW_RESTORE_ICONS, done ? RowState::Complete : RowState::Failed);
       failed |= !done;
     }

@@ -1,11 +1,13 @@
 #include "plMain.h"
 #include <shlobj.h>
+#include "Help.h"
 #include "PLStart.h"
 #include "PagerInfo.h"
 #include "Reg.h"
 #include "SehGuard.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
+#include "TimerIds.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
@@ -16,9 +18,6 @@ namespace {
 // Posted to itself after a switch: wParam the desktop left, lParam the desktop entered.
 constexpr UINT PL_WM_TRAY_FOLLOW_SWITCH = WM_APP + 1;
 
-constexpr UINT_PTR TIMER_CHECK_SHELL = 100;
-constexpr UINT_PTR TIMER_PERIODIC = 106;
-constexpr UINT_PTR TIMER_BLINK = 109;
 constexpr const char* kMainClass = "CPLMain";
 
 const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
@@ -203,8 +202,8 @@ LRESULT CPLMain::OnCreate() {
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
   // The screen mode of desktop 0 comes here.
-  SetTimer(hwnd(), TIMER_CHECK_SHELL, 5000, nullptr);
-  SetTimer(hwnd(), TIMER_PERIODIC, 10000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
+  SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
   // Wallpaper and window-extension menus come here.
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
@@ -246,11 +245,12 @@ void CPLMain::ShowOptions(int /*desktopPage*/) {
   // The Options dialog comes here (opened at the desktop's page when one is given).
 }
 
-void CPLMain::ShowPagerInfo() { ::ShowPagerInfo(appIcon_, platform_, settings_.global.installDir); }
-
-void CPLMain::ShowHelp() {
-  // The help file is opened here.
+void CPLMain::ShowPagerInfo() {
+  if (::ShowPagerInfo(appIcon_, platform_))
+    ShowHelpTopic(nullptr, settings_.global.installDir, "Pager.htm", "CPLMain::OnShowPager");
 }
+
+void CPLMain::ShowHelp() { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); }
 
 bool CPLMain::ToolBarVisible() const {
   return false;  // the floating toolbar answers here
@@ -275,9 +275,9 @@ void CPLMain::Shutdown(bool showAll) {
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
     shuttingDown_ = true;
-    KillTimer(hwnd(), TIMER_CHECK_SHELL);
-    KillTimer(hwnd(), TIMER_PERIODIC);
-    KillTimer(hwnd(), TIMER_BLINK);
+    KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
+    KillTimer(hwnd(), PL_TIMER_PERIODIC);
+    KillTimer(hwnd(), PL_TIMER_BLINK);
     SaveSettings(settings_, false);
     hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
@@ -329,9 +329,9 @@ void CPLMain::Shutdown(bool showAll) {
 void CPLMain::OnTimer(UINT_PTR id) {
   if (slots_->OnTimer(id)) return;
   switch (id) {
-    case TIMER_BLINK: tray_->OnBlinkTimer(); break;
-    case TIMER_CHECK_SHELL:  // the shell watch comes here
-    case TIMER_PERIODIC:
+    case PL_TIMER_BLINK: tray_->OnBlinkTimer(); break;
+    case PL_TIMER_CHECK_SHELL:  // the shell watch comes here
+    case PL_TIMER_PERIODIC:
     default:
       break;
   }

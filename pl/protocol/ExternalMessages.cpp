@@ -3,15 +3,13 @@
 #include <cctype>
 #include "Reg.h"
 #include "SehGuard.h"
+#include "TimerIds.h"
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
 
 namespace {
 
-constexpr UINT TIMER_DISPLAY_CHANGE = 110;
-constexpr UINT TIMER_RESUME = 111;
-constexpr UINT TIMER_WORKAREA_CHANGE = 112;
 
 // How each external code is held back: while a switch runs, and also while a menu is open.
 struct Gate {
@@ -81,8 +79,8 @@ void CExternalMessages::Dispatch(UINT code, LPARAM arg) {
       else if (arg == 1) host_.SaveIconLayout();
       break;
     case EXT_POWER: OnPower(arg); break;
-    case EXT_WORKAREA_CHANGE: host_.ScheduleRecovery(TIMER_WORKAREA_CHANGE); break;
-    case EXT_DISPLAY_CHANGE: host_.ScheduleRecovery(TIMER_DISPLAY_CHANGE); break;
+    case EXT_WORKAREA_CHANGE: host_.ScheduleRecovery(PL_TIMER_WORKAREA_CHANGE); break;
+    case EXT_DISPLAY_CHANGE: host_.ScheduleRecovery(PL_TIMER_DISPLAY_CHANGE); break;
     case EXT_HOTKEY: host_.OnHotKey(int(arg)); break;
     case EXT_START_COMMAND: RunStartCommand(); break;
     case EXT_REROUTE_POPUP: ReroutePopup(reinterpret_cast<HWND>(arg)); break;
@@ -135,7 +133,7 @@ void CExternalMessages::OnPower(LPARAM event) {
     case PBT_APMRESUMESUSPEND:
     case PBT_APMRESUMEAUTOMATIC:
       suspended_ = false;
-      host_.ScheduleRecovery(TIMER_RESUME);
+      host_.ScheduleRecovery(PL_TIMER_RESUME);
       break;
     default: break;
   }
