@@ -182,13 +182,10 @@ void CPagerWindow::OnPaint() {
   EndPaint(hwnd(), &ps);
 }
 
+// Every pane again, at once, through WM_PAINT.
 void CPagerWindow::RedrawPanes() {
-  HDC dc = GetDC(hwnd());
-  if (!dc) return;
-  HWND main = pager::FindMain();
-  const int n = pager::PaneCount(pager::DesktopsOf(main));
-  for (int i = 0; i < n; ++i) DrawDesktop(dc, main, i);
-  ReleaseDC(hwnd(), dc);
+  InvalidateRect(hwnd(), nullptr, FALSE);
+  UpdateWindow(hwnd());
 }
 
 void CPagerWindow::DrawDesktop(HDC dc, HWND main, int i) {
