@@ -338,8 +338,3 @@ PLH_API BOOL PLH_CALL plhSetLayeredWindowAttributes(HWND window, COLORREF key, B
 PLH_API HWND PLH_CALL plhSetToolBarWindow(HWND window) { return g_plh.m_hToolBarWindow = window; }
 PLH_API BOOL PLH_CALL plhEnableWindowExtension(BOOL enable) { return g_plh.m_bWindowExtension = enable; }
 PLH_API BOOL PLH_CALL plhEnableOrphanTracking(BOOL enable) { return g_plh.m_bOrphanTracking = enable; }
-
-PLH_API BOOL PLH_CALL plhAddToSystemMenu(HWND) {
-  // Placeholder until the window extension menu exists: adds no entry.
-  return FALSE;
-}

@@ -72,8 +72,51 @@ PLH_API BOOL PLH_CALL plhSetLayeredWindowAttributes(HWND window, COLORREF key, B
 PLH_API HWND PLH_CALL plhSetToolBarWindow(HWND window);
 PLH_API BOOL PLH_CALL plhEnableWindowExtension(BOOL enable);
 PLH_API BOOL PLH_CALL plhEnableOrphanTracking(BOOL enable);
-// Adds the extension entry to the window's system menu. Not available yet: returns FALSE.
+// Adds the extension entry ("Plurana...", 0xC150) to the system menu of a window of the calling
+// process (menus are private to their process under Wine); FALSE while the extension is off, in
+// the main program, for windows of other processes and console windows (which get the property
+// QRW\PL\SysMenu all the same), and when the entry is there already without the property.
 PLH_API BOOL PLH_CALL plhAddToSystemMenu(HWND window);
+
+// ---- The window extension menu
+// Command identifiers of the menu (TrackPopupMenu's result).
+enum PlhMenuCommand : int {
+  PLH_MENU_HEADER = 0,  // header and information lines: nothing happens
+  PLH_MENU_BOTTOM = 1,
+  PLH_MENU_TOPMOST = 2,
+  PLH_MENU_NOT_TOPMOST = 3,
+  PLH_MENU_REMOVE = 4,
+  PLH_MENU_ROLL_UP = 5,
+  PLH_MENU_ROLL_DOWN = 6,
+  PLH_MENU_HIDE = 7,
+  PLH_MENU_PRIORITY_REALTIME = 8,  // 8-11: real time, high, normal, low (idle)
+  PLH_MENU_PRIORITY_HIGH = 9,
+  PLH_MENU_PRIORITY_NORMAL = 10,
+  PLH_MENU_PRIORITY_LOW = 11,
+  PLH_MENU_TERMINATE_PROCESS = 12,
+  PLH_MENU_TERMINATE_THREAD = 13,
+  PLH_MENU_TERMINATE_WINDOW = 14,
+  PLH_MENU_OPACITY_75 = 16,  // 16-19: 75%, 50%, 25%, 0% transparent
+  PLH_MENU_OPACITY_50 = 17,
+  PLH_MENU_OPACITY_25 = 18,
+  PLH_MENU_OPACITY_0 = 19,
+  PLH_MENU_MOVE_FIRST = 20,  // + desktop index
+  PLH_MENU_COPY_FIRST = 30,  // + desktop index
+  PLH_MENU_GLOBAL = 40,
+  PLH_MENU_EXPLORE = 41,     // the "Command line" line: opens the program's folder
+};
+constexpr DWORD PLH_GLOBAL_BIT = 0x200;  // bit 9 of a desktop map
+
+// The menu for a window (of the calling process), null for a non-window. The caller destroys it.
+PLH_API HMENU PLH_CALL plhMakeMenu(HWND window);
+// Inserts the names of the set style bits (extended: the extended style bits) at position;
+// returns the next position.
+PLH_API int PLH_CALL plhStyleToMenu(DWORD bits, BOOL extended, HMENU menu, int position);
+// Carries out one menu command for a window of the calling process; FALSE for other windows and
+// unknown commands.
+PLH_API BOOL PLH_CALL plhRunMenuCommand(HWND window, int command);
+// Makes the window layered with that alpha; a failure is shown in a message box.
+PLH_API void PLH_CALL plhSetOpacity(HWND window, BYTE alpha);
 
 // For modules that find the library at run time (GetProcAddress by these plain names).
 typedef char*(PLH_CALL* PlhGetDesktopTitleFn)(int index);

@@ -149,8 +149,12 @@ Outcome CarryOut(HWND target, WPARAM request, LPARAM argument) {
     case PL_REQ_SET_FOREGROUND:
       SetForeground(reinterpret_cast<HWND>(argument));
       return Outcome::SetAndSwallow;
-    case PL_MSG_WINDOWEXTENSION:
-      plhDoMenu(target);
+    case PL_REQ_ADD_SYSTEM_MENU:
+      // Sent to every window at start-up without a wait: nobody waits on the event.
+      plhAddToSystemMenu(target);
+      return Outcome::CloseAndSwallow;
+    case PL_REQ_REMOVE_SYSTEM_MENU:
+      plhRemoveFromSystemMenu(target);
       return Outcome::SetAndSwallow;
     case PL_REQ_UNLOCK_FOREGROUND:
       plhUnlockForegroundWindow();
@@ -166,6 +170,11 @@ Outcome CarryOut(HWND target, WPARAM request, LPARAM argument) {
   }
 }
 
+void SignalDone(HANDLE done) {
+  if (!SetEvent(done))
+    pldLog(1, "plhMsgIntercept: Failed to SetEvent(%X), error %u", unsigned(UINT_PTR(done)), unsigned(GetLastError()));
+}
+
 }  // namespace
 
 BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument) {
@@ -174,11 +183,14 @@ BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument) {
     pldLog(4, "Leaving plhMsgProcIntercept (Failed to open MessageCompletionEvent, error=%d)", int(GetLastError()));
     return FALSE;
   }
-  Outcome outcome = PLD_GUARD(Outcome::CloseOnly, [&] { return CarryOut(target, request, argument); });
-  if (outcome == Outcome::SetAndSwallow || outcome == Outcome::SetOnly) {
-    if (!SetEvent(done.get()))
-      pldLog(1, "plhMsgIntercept: Failed to SetEvent(%X), error %u", unsigned(UINT_PTR(done.get())),
-             unsigned(GetLastError()));
+  if (request == PL_MSG_WINDOWEXTENSION) {
+    // The main program waits only until the menu opens, not while the user chooses.
+    SignalDone(done.get());
+    done.reset();
+    plhDoMenu(target);
+    return TRUE;
   }
+  Outcome outcome = PLD_GUARD(Outcome::CloseOnly, [&] { return CarryOut(target, request, argument); });
+  if (outcome == Outcome::SetAndSwallow || outcome == Outcome::SetOnly) SignalDone(done.get());
   return outcome == Outcome::SetAndSwallow || outcome == Outcome::CloseAndSwallow;
 }

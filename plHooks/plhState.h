@@ -21,8 +21,11 @@ void plhNotify(UINT code, LPARAM value);
 // the message is to be replaced by WM_NULL.
 BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument);
 
-// Window extension menu for the window (plhExtensionMenu.cpp); returns the chosen command, 0 none.
+// Window extension menu for the window (plhExtensionMenu.cpp): shows it at the cursor and runs
+// the chosen command; returns that command, 0 for none (also while another menu is open).
 int plhDoMenu(HWND window);
+// Takes the extension entry out of the system menu of a window of this process (plhSystemMenu.cpp).
+BOOL plhRemoveFromSystemMenu(HWND window);
 
 // Icon work inside the shell's process (plhIcons.cpp): requests 3 and 10, and the check of the
 // desktop icon marker run by the monitor thread (FALSE when the marker is missing or misplaced).

@@ -5,6 +5,7 @@
 #include "PagerInfo.h"
 #include "Reg.h"
 #include "SehGuard.h"
+#include "StartMenu.h"
 #include "StartupReport.h"
 #include "TcxMsgBox.h"
 #include "TimerIds.h"
@@ -33,9 +34,15 @@ CPLMain::CPLMain() {
   moveCopy_ = std::make_unique<CMoveCopy>(model_, settings_, *windowQuery_);
   switcher_->SetMoveCopy(moveCopy_.get());
   slots_ = std::make_unique<CAutoStartupSlots>(model_, *moveCopy_, settings_.global.autoStartupProcessTimeout);
+  autoStartup_ = std::make_unique<CAutoStartup>(*slots_, settings_, appIcon_);
   external_ = std::make_unique<CExternalMessages>(model_, settings_, *switcher_, *moveCopy_, *slots_, *this);
   recovery_ = std::make_unique<CRecovery>(model_, settings_, *this, appIcon_);
   tray_ = std::make_unique<CTray>(settings_, model_, desktopIcons_, *this);
+  toolBar_ = std::make_unique<CPLDeskBar>(settings_, model_, desktopIcons_, *this,
+                                          [this](UINT clicked) { tray_->ShowControlMenu(clicked, false); });
+  switcher_->SetScreenMode(&screen_);
+  switcher_->SetWallpaper(&wallpaper_);
+  switcher_->SetToolBar(toolBar_.get());
   model_.SetAttentionObserver([this](int d, bool on) { tray_->SetDesktopAttention(d, on); });
   InitialiseDesks();
 }
@@ -178,18 +185,23 @@ void CPLMain::FindShellWindows() {
 LRESULT CPLMain::OnCreate() {
   pldLog(4, "Entered CPLMain::OnCreate");
   CoInitialize(nullptr);
-  // AutoStartup start-menu entries are created here by AutoStartup.
+  CreateStartMenu(settings_.global.installDir);
   FindShellWindows();
   if (settings_.global.enableQuickConfig) ShowQuickConfig();
-  // The start-menu folder check comes here.
+  const std::string autoStartupFolder = LocateAutoStartupFolder(hwnd(), appIcon_);
   slots_->SetWindow(hwnd());
   recovery_->WaitForWindow(shellWindow_, 10000, true);
   recovery_->WaitForWindow(desktopWindow_, 10000, true);
-  // AutoStartup (unless Shift is held) runs here.
+  if (autoStartupFolder.empty())
+    pldLog(3, "CPLMain::OnCreate: No AutoStartup folder");
+  else if (CAutoStartup::ShiftHeld())
+    pldLog(3, "CPLMain::OnCreate: Shift held, AutoStartup skipped");
+  else
+    autoStartup_->Startup(autoStartupFolder, hwnd());
   recovery_->Recovery();
   // Persistent-global windows were loaded with the settings.
   desktopIcons_.Build(ModuleInstance());
-  // The floating toolbar is created here.
+  toolBar_->Start();
   tray_->AddTrayIcons();
   {
     CReg reg(PL_REG_SETTINGS);
@@ -201,10 +213,17 @@ LRESULT CPLMain::OnCreate() {
   switcher_->ShowHideSystemWindows(settings_.desktops[0].style);
   progress_->Create(hwnd());
   switcher_->SetProgress(progress_.get());
-  // The screen mode of desktop 0 comes here.
+  if (screen_.InUse()) {
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, 0, false);
+    screen_.SetSaveScreenSettings(0, PL_STARTUP_SLOT, true);
+  }
   SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
-  // Wallpaper and window-extension menus come here.
+  wallpaper_.SetOwner(hwnd(), appIcon_);
+  if (wallpaper_.Enabled()) {
+    wallpaper_.RememberStartupWallpaper();
+    wallpaper_.SetDesktopWallpaper(0);
+  }
   if (settings_.global.enableHotKeys) hotKeys_.EnableHotKeys(true);
   if (desktopWindow_) model_.AddWindowToDesktop(desktopWindow_, PL_GLOBAL_DESKTOP);
   if (shellWindow_) model_.AddWindowToDesktop(shellWindow_, PL_GLOBAL_DESKTOP);
@@ -213,6 +232,8 @@ LRESULT CPLMain::OnCreate() {
   plhEnableWindowExtension(settings_.global.enableWindowExtension);
   plhSetNotifyWindow(hwnd());
   plhHook();
+  // The entries go into the menus through the hooks, so after plhHook.
+  windowExtension_.AddRemoveWindowExtension(true);
   // The start-up icon layout is saved and desktop 0's layout loaded here.
   PublishProperties();
   pldLog(4, "Leaving CPLMain::OnCreate");
@@ -225,6 +246,15 @@ void CPLMain::CreateCompletionEvents() {
     if (!events_[i])
       pldLog(1, "OnCreate: Failed to create %s, error=%d", kEventNames[i] + strlen("QRW-PL-"), int(GetLastError()));
   }
+}
+
+void CPLMain::SetNumberOfDesktops(int n) {
+  if (n == model_.Count() || n < 2 || n > PL_MAX_DESKTOPS) return;
+  settings_.global.deskCount = n;
+  model_.SetCount(n);
+  plhSetNumberOfDesktops(n);
+  windowExtension_.OnNumberOfDesktopsChanged();
+  PublishProperties();
 }
 
 void CPLMain::PublishProperties() {
@@ -252,19 +282,13 @@ void CPLMain::ShowPagerInfo() {
 
 void CPLMain::ShowHelp() { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); }
 
-bool CPLMain::ToolBarVisible() const {
-  return false;  // the floating toolbar answers here
-}
+bool CPLMain::ToolBarVisible() const { return toolBar_->Visible(); }
 
-bool CPLMain::ToolBarVertical() const { return false; }
+bool CPLMain::ToolBarVertical() const { return toolBar_->Vertical(); }
 
-void CPLMain::RebuildToolBar() {
-  // The floating toolbar rebuilds its images and buttons here.
-}
+void CPLMain::RebuildToolBar() { toolBar_->ModifyToolBar(); }
 
-void CPLMain::OnToolBarCommand(UINT /*id*/) {
-  // The floating toolbar's commands come here.
-}
+void CPLMain::OnToolBarCommand(UINT id) { toolBar_->OnCommand(id); }
 
 void CPLMain::ShowAbout() { ShowAboutBox(hwnd()); }
 
@@ -274,11 +298,12 @@ void CPLMain::Shutdown(bool showAll) {
   if (shuttingDown_) return;
   PL_GUARD_VOID([&] {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
+    toolBar_->SaveToolBarPosition(model_.Current());
     shuttingDown_ = true;
     KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
     KillTimer(hwnd(), PL_TIMER_PERIODIC);
     KillTimer(hwnd(), PL_TIMER_BLINK);
-    SaveSettings(settings_, false);
+    SaveSettings(settings_, toolBar_->Exists() && toolBar_->Visible());
     hotKeys_.UnregisterSwitchHotKeys();
     // The current desktop's icon layout is saved and the start-up layout restored here.
 
@@ -298,7 +323,10 @@ void CPLMain::Shutdown(bool showAll) {
     switcher_->SetProgress(nullptr);
     progress_.reset();
     tray_->RemoveTrayIcons();
-    // Toolbar and AutoStartup monitor are removed here.
+    toolBar_->DestroyToolBar();
+    autoStartup_->DestroyMonitor();
+    // Through the hooks and the completion event, so before both go.
+    windowExtension_.AddRemoveWindowExtension(false);
     for (auto& e : events_) e.reset();
     plhUnHook();
     {
@@ -314,7 +342,8 @@ void CPLMain::Shutdown(bool showAll) {
     // What stays hidden keeps its desktop map: the next start recovers only marked windows.
     for (int j : kept) model_.MarkListedWindows(j);
     recovery_->RestoreHeldMarks();
-    // Screen mode and wallpaper of the start are restored here.
+    screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, model_.Current(), true);
+    wallpaper_.RestoreStartupWallpaper();
     {
       CReg reg(PL_REG_SETTINGS);
       reg.WriteDword("CurrentDesktop", 0);
@@ -339,10 +368,6 @@ void CPLMain::OnTimer(UINT_PTR id) {
 
 void CPLMain::ShowArrange() {
   // The Arrange window comes here.
-}
-
-void CPLMain::RollWindow(HWND, bool) {
-  // Rolling windows up and down comes with the window extension.
 }
 
 void CPLMain::HotKeyMoveCopyWindow(HWND w, int target, bool move) {
@@ -381,7 +406,12 @@ void CPLMain::OnCommand(UINT id) {
   switch (id) {
     case ID_APP_EXIT: Shutdown(true); break;
     case ID_APP_ABOUT: ShowAbout(); break;
-    default: tray_->OnCommand(id); break;
+    default:
+      tray_->OnCommand(id);
+      // A desktop button whose switch did not happen must not stay pressed.
+      if ((id >= ID_DESKTOP_FIRST && id <= ID_DESKTOP_LAST) || id == ID_TOOLBAR_PREV || id == ID_TOOLBAR_NEXT)
+        toolBar_->ModifyToolBar();
+      break;
   }
 }
 
@@ -401,9 +431,9 @@ LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
         return 0;
       }
-      // The control menu's loop would dispatch this: end the menu, then close.
-      if (inMenu_) {
-        EndMenu();
+      // The control menu's loop and the AutoStartup boxes would dispatch this: end them, then close.
+      if (inMenu_ || autoStartup_->EndOpenBox()) {
+        if (inMenu_) EndMenu();
         PostMessageA(hwnd(), WM_CLOSE, 0, 0);
         return 0;
       }

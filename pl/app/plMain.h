@@ -5,7 +5,11 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "AutoStartup.h"
 #include "AutoStartupSlots.h"
+#include "PLDeskBar.h"
+#include "PLScreenSettings.h"
+#include "PLWallpaper.h"
 #include "ControlHost.h"
 #include "DeskModel.h"
 #include "PLDeskPassword.h"
@@ -19,7 +23,9 @@
 #include "Settings.h"
 #include "Switcher.h"
 #include "Tray.h"
+#include "WindowExtension.h"
 #include "WindowQuery.h"
+#include "WindowRoller.h"
 #include "framework/Handles.h"
 #include "framework/Window.h"
 
@@ -44,6 +50,11 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   }
   void Shutdown(bool showAll) override;
   void OnHotKey(int id) override { hotKeys_.OnHotKey(id); }
+
+  // Used by the Options dialog: the extension on or off for every window, and the number of
+  // desktops (the hooks, the extension's entries and the published property follow).
+  void EnableWindowExtension(bool enable) { windowExtension_.EnableWindowExtension(enable); }
+  void SetNumberOfDesktops(int n);
 
   CDeskModel& Model() { return model_; }
   CHotKeyManager& HotKeys() { return hotKeys_; }
@@ -92,6 +103,8 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
     return MessageBox(text, caption, flags);
   }
   void SetDesktopAttention(int d, bool on) override;
+  void RollUpWindow(HWND w) override { roller_.RollWindow(w, true); }
+  void RollDownWindow(HWND w) override { roller_.RollWindow(w, false); }
   // The control menu for a desktop (0-8) or for none in particular (-1), as the pager and the
   // toolbar ask for it.
   void ShowControlMenu(int desktop) override {
@@ -108,7 +121,7 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   bool IsManagedVisible(HWND w) const override { return model_.IsManagedWindow(w, true); }
   void SwitchToDesktop(int d) override { SwitchToDesktop(d, true); }
   void ShowArrange() override;
-  void RollWindow(HWND w, bool up) override;
+  void RollWindow(HWND w, bool up) override { roller_.RollWindow(w, up); }
   void MoveWindowToDesktop(HWND w, int d) override { HotKeyMoveCopyWindow(w, d, true); }
   void CopyWindowToDesktop(HWND w, int d) override { HotKeyMoveCopyWindow(w, d, false); }
 
@@ -125,10 +138,16 @@ class CPLMain : public CWindow, public ISwitchHost, public IHotKeyActions, publi
   std::unique_ptr<CWindowQuery> windowQuery_;
   std::unique_ptr<CMoveCopy> moveCopy_;
   std::unique_ptr<CAutoStartupSlots> slots_;
+  std::unique_ptr<CAutoStartup> autoStartup_;
   std::unique_ptr<CExternalMessages> external_;
   std::unique_ptr<CRecovery> recovery_;
   CDesktopIcons desktopIcons_{settings_, model_};
+  CWindowExtension windowExtension_{settings_, model_};
+  CWindowRoller roller_{settings_};
   std::unique_ptr<CTray> tray_;
+  std::unique_ptr<CPLDeskBar> toolBar_;
+  CPLScreenSettings screen_{settings_, platform_};
+  CPLWallpaper wallpaper_{settings_};
   HICON appIcon_ = nullptr;
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

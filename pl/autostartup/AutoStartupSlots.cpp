@@ -16,12 +16,13 @@ void CAutoStartupSlots::RestartSlotTimer(int slot, DWORD seconds) {
   if (main_) SetTimer(main_, PL_TIMER_AUTOSTART_SLOT + UINT_PTR(slot), seconds * 1000, nullptr);
 }
 
-bool CAutoStartupSlots::StartOnDesk(const std::string& target, const std::string& arguments, int d) {
-  pldLog(4, "Entered CPLMain::StartOnDesk(%s, %s, %d)", target.c_str(), arguments.c_str(), d);
+bool CAutoStartupSlots::StartOnDesk(const std::string& target, const std::string& arguments, int d, int row) {
+  pldLog(4, "Entered CPLMain::StartOnDesk(%s, %s, %d, %d)", target.c_str(), arguments.c_str(), d, row);
   return PL_GUARD(false, [&]() -> bool {
     int slot = 0;
     while (slot < kSlots && Occupied(slot)) ++slot;
     if (slot == kSlots) {
+      Report(row, AS_NO_SLOTS);
       pldLog(4, "Leaving CPLMain::StartOnDesk=FALSE (No free slot)");
       return false;
     }
@@ -34,6 +35,7 @@ bool CAutoStartupSlots::StartOnDesk(const std::string& target, const std::string
     si.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      Report(row, AS_COULDNT_EXECUTE);
       pldLog(4, "Leaving CPLMain::StartOnDesk=FALSE (Failed to CreateProcess %s, error %lu)", commandLine.c_str(),
              GetLastError());
       return false;
@@ -41,7 +43,7 @@ bool CAutoStartupSlots::StartOnDesk(const std::string& target, const std::string
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     ++started_;
-    slots_[slot] = Slot{pi.dwProcessId, d, 0};
+    slots_[slot] = Slot{pi.dwProcessId, d, 0, row};
     if (++active_ == 1 && main_) SetTimer(main_, PL_TIMER_AUTOSTART_SCAN, 500, nullptr);
     RestartSlotTimer(slot, 2 * processTimeout_);
     pldLog(4, "Leaving CPLMain::StartOnDesk=TRUE");
@@ -57,7 +59,10 @@ bool CAutoStartupSlots::AutoStartup() {
       DWORD code = 0;
       bool alive = process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
       if (process) CloseHandle(process);
-      if (!alive) EndSlot(slot, false);
+      if (!alive) {
+        Report(slots_[slot].row, AS_DIED);
+        EndSlot(slot, false);
+      }
     }
     bool moved = false;
     std::vector<HWND> windows;
@@ -68,7 +73,9 @@ bool CAutoStartupSlots::AutoStartup() {
       for (int slot = 0; slot < kSlots; ++slot) {
         if (!Occupied(slot) || slots_[slot].processId != pid) continue;
         pldLog(3, "AutoStartup: Found window %X for slot %u", unsigned(UINT_PTR(w)), unsigned(slot));
-        RestartSlotTimer(slot, processTimeout_);
+        // A new window pushes the time-out back; one seen before only when it has to be hidden
+        // again, else a window left on the current desktop would keep its slot open for ever.
+        if (!GetPropA(w, PL_PROP_RELOCATED)) RestartSlotTimer(slot, processTimeout_);
         moved |= OnExtRelocateWindow(w, slot) != 0;
         break;
       }
@@ -82,6 +89,7 @@ void CAutoStartupSlots::EndSlot(int slot, bool report) {
   if (main_) KillTimer(main_, PL_TIMER_AUTOSTART_SLOT + UINT_PTR(slot));
   if (slots_[slot].processId > 1) --active_;
   pldLog(3, "CPLMain::EndSlot: Slot %d ended, %d windows%s", slot, slots_[slot].windows, report ? "" : " (no report)");
+  if (report && Occupied(slot)) Report(slots_[slot].row, slots_[slot].windows > 0 ? AS_COMPLETED : AS_FAILED);
   slots_[slot] = Slot{};
 }
 
@@ -126,11 +134,15 @@ LRESULT CAutoStartupSlots::Relocate(HWND w, int slot, int depth) {
   const int current = model_.Current();
   if (!GetPropA(w, PL_PROP_RELOCATED)) {
     ++slots_[slot].windows;
+    if (rows_ && slots_[slot].row >= 0) rows_->SetWindowCount(slots_[slot].row, unsigned(slots_[slot].windows));
     if (d != PL_GLOBAL_DESKTOP && moveCopy_.IsPersistentGlobal(w)) {
       pldLog(5, "CPLMain::OnExtRelocateWindow: Autostartup window is persistent global");
       moveCopy_.RemoveFromPersistentGlobal(w);
     }
-    if (d == current || model_.IsWindowOnDesktop(w, d)) return 0;
+    if (d == current || model_.IsWindowOnDesktop(w, d)) {
+      SetPropA(w, PL_PROP_RELOCATED, HANDLE(1));  // counted once, not again at every scan
+      return 0;
+    }
     model_.AddWindowToDesktop(w, d);
     model_.UpdateDesktopMap(w, current, true);
     SetPropA(w, PL_PROP_RELOCATED, HANDLE(1));

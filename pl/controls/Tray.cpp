@@ -246,6 +246,7 @@ void CTray::OnBlinkTimer() {
       blinkPhase_[d] = !blinkPhase_[d];
       model_.StoreAttention(d, blinkPhase_[d]);
       RebuildDesktopIcon(d);
+      host_.RebuildToolBar();
       model_.StoreAttention(d, true);
     }
   });
@@ -397,6 +398,10 @@ bool CTray::OnCommand(UINT id) {
     case ID_PAGER_INFO: host_.ShowPagerInfo(); return true;
     case ID_HELP_FILE: host_.ShowHelp(); return true;
     case ID_CLOSE_MENU: return true;
+    case ID_TOOLBAR_PREV:
+    case ID_TOOLBAR_NEXT:
+      if (!host_.InMenu() && !plhSwitching()) StepDesktop(id == ID_TOOLBAR_PREV ? -1 : +1);
+      return true;
     case ID_TOOLBAR_SHOW:
     case ID_TOOLBAR_LAYOUT:
     case ID_TOOLBAR_ON_TOP:

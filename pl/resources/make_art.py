@@ -256,6 +256,16 @@ def attention_art():
     px[5][12] = white
     return px
 
+def application_art():
+    """A generic application: a window frame with a blue title bar and a grey client area."""
+    px = blank()
+    frame, title, client = (40, 40, 60, 255), (50, 100, 210, 255), (225, 225, 225, 255)
+    for y in range(2, 14):
+        for x in range(1, 15):
+            edge = y in (2, 13) or x in (1, 14)
+            px[y][x] = frame if edge else (title if y < 5 else client)
+    return px
+
 def write_ico(name, px):
     with open(os.path.join(HERE, name), 'wb') as f:
         f.write(ico([px]))
@@ -272,3 +282,4 @@ write_ico('current.ico', current_art())
 write_ico('attention.ico', attention_art())
 write_ico('prevdesk_vertical.ico', arrow_art('up', False))
 write_ico('nextdesk_vertical.ico', arrow_art('down', False))
+write_ico('application.ico', application_art())

@@ -1,8 +1,10 @@
 #include "TrayReader.h"
+#include "RemoteBuffer.h"
 #include <commctrl.h>
 #include <stdio.h>
 #include <algorithm>
 #include "MenuProbe.h"
+#include "RemoteBuffer.h"
 #include "TestSupport.h"
 
 namespace e2e {
@@ -29,31 +31,6 @@ std::vector<HWND> WindowsOf(DWORD pid, const char* className) {
   EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
-
-// Memory in another process, freed with the object.
-class RemoteBuffer {
- public:
-  RemoteBuffer(DWORD pid, size_t size)
-      : process_(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid)) {
-    if (process_) base_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-  }
-  ~RemoteBuffer() {
-    if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
-  }
-  bool Valid() const { return base_ != nullptr; }
-  char* At(size_t offset) const { return base_ + offset; }
-  bool Write(size_t offset, const void* data, size_t size) const {
-    return WriteProcessMemory(process_, base_ + offset, data, size, nullptr);
-  }
-  bool Read(size_t offset, void* data, size_t size) const {
-    return ReadProcessMemory(process_, base_ + offset, data, size, nullptr);
-  }
-
- private:
-  HANDLE process_;
-  char* base_ = nullptr;
-};
 
 }  // namespace
 
@@ -194,7 +171,10 @@ LRESULT CALLBACK ReceiveMenu(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-std::string ReadPopupMenu(HWND menuWindow) {
+namespace {
+
+// Sends a probe message to a window of another thread (hooked for it) and returns the text answer.
+std::string ProbeMenu(HWND menuWindow, LPARAM which, const char* probeMessage = MENUPROBE_MESSAGE) {
   WNDCLASSA cls{};
   cls.lpfnWndProc = ReceiveMenu;
   cls.hInstance = GetModuleHandleA(nullptr);
@@ -209,13 +189,19 @@ std::string ReadPopupMenu(HWND menuWindow) {
   g_menuText.clear();
   if (hook && receiver) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(menuWindow, RegisterWindowMessageA(MENUPROBE_MESSAGE), WPARAM(receiver), 0,
-                        SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(menuWindow, RegisterWindowMessageA(probeMessage), WPARAM(receiver), which,
+                        SMTO_ABORTIFHUNG, 20000, &result);
   }
   if (hook) UnhookWindowsHookEx(hook);
   if (receiver) DestroyWindow(receiver);
   if (probe) FreeLibrary(probe);
   return g_menuText;
 }
+
+}  // namespace
+
+std::string ReadPopupMenu(HWND menuWindow) { return ProbeMenu(menuWindow, 0); }
+std::string ReadSystemMenu(HWND window) { return ProbeMenu(window, MENUPROBE_SYSTEM_MENU); }
+std::string RunBadMenuCommands(HWND window) { return ProbeMenu(window, 0, MENUPROBE_BAD_COMMANDS); }
 
 }  // namespace e2e

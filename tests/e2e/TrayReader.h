@@ -31,5 +31,9 @@ bool IconShows(const TrayIcon& icon, const std::vector<int>& layers, std::string
 HWND FindPopupMenu(DWORD pid);
 // The items of an open pop-up menu as MenuProbe.h describes them; empty when it cannot be read.
 std::string ReadPopupMenu(HWND menuWindow);
+// The system menu of a window of another process, described the same way.
+std::string ReadSystemMenu(HWND window);
+// Feeds plhRunMenuCommand inside the window's process 1000 bad commands (MenuProbe.h); "calls=N".
+std::string RunBadMenuCommands(HWND window);
 
 }  // namespace e2e

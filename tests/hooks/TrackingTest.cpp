@@ -121,6 +121,24 @@ class Tracking : public testing::Test {
     return std::any_of(g_reports.begin(), g_reports.end(), [&](const auto& r) { return r.first == code; });
   }
 
+  // The window extension menu that a request or a click opened in process pid is there; it is
+  // closed again (the test goes on with the process).
+  static bool CloseMenuOf(DWORD pid) {
+    HWND menu = nullptr;
+    auto find = [&] {
+      menu = nullptr;
+      while ((menu = FindWindowExA(nullptr, menu, "#32768", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(menu, &owner);
+        if (owner == pid && IsWindowVisible(menu)) return true;
+      }
+      return false;
+    };
+    if (!plt::WaitUntil(find)) return false;
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    return plt::WaitUntil([&] { return !find(); });
+  }
+
   // Posts a request of the registered message and waits for the event (false on time-out).
   bool Request(HWND target, WPARAM request, LPARAM argument = 0, int event = 0, DWORD timeoutMs = 5000) {
     ResetEvent(events_[event]);
@@ -312,7 +330,9 @@ TEST_F(Tracking, RequestsSetTheirEventsAndNeverReachTheWindow) {
       {PL_REQ_UNLOCK_FOREGROUND, 0, Message, true, true},
       {PL_REQ_NOTHING, 0, Message, false, true},
       {PL_REQ_START_MONITOR, 0, Message, false, true},
-      {11, 0, Message, false, true},
+      {PL_REQ_ADD_SYSTEM_MENU, 0, Message, false, true},  // posted to every window, nobody waits
+      {PL_REQ_REMOVE_SYSTEM_MENU, 0, Message, true, true},
+      {13, 0, Message, false, true},
       {PL_REQ_LIST_ICONS, 0, IconGet, true, true},
       {PL_REQ_ICON_POSITIONS, 2 * 3, IconSave, true, true},
       {PL_REQ_ICON_POSITIONS, 2 * 3 + 1, IconLoad, true, true},
@@ -322,6 +342,7 @@ TEST_F(Tracking, RequestsSetTheirEventsAndNeverReachTheWindow) {
     LRESULT before = Received(w, pl);
     ResetEvent(events_[c.event]);
     PostMessageA(w, pl, c.request, c.argument);
+    if (c.request == PL_MSG_WINDOWEXTENSION) EXPECT_TRUE(CloseMenuOf(probe.Pid()));
     ASSERT_TRUE(Settle(w)) << c.request;
     EXPECT_EQ(WaitForSingleObject(events_[c.event], 0) == WAIT_OBJECT_0, c.set) << c.request;
     EXPECT_EQ(Received(w, pl) == before, c.swallowed) << c.request;
@@ -380,6 +401,7 @@ TEST_F(Tracking, MenuClicksAndRolledUpCaptionsNeverReachTheWindow) {
     g_reports.clear();
     LRESULT before = Received(w, c.message);
     PostMessageA(w, c.message, c.wParam, 0);
+    if (c.message == WM_SYSCOMMAND && c.wParam == PL_SC_WINDOWEXTENSION) EXPECT_TRUE(CloseMenuOf(probe.Pid())) << c.name;
     ASSERT_TRUE(Settle(w)) << c.name;
     EXPECT_EQ(Received(w, c.message) == before, c.swallowed) << c.name;
     if (c.rolledUp) {

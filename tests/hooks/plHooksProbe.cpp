@@ -102,9 +102,11 @@ int FeedBadData() {
         plhCbtIntercept(HCBT_MINMAX, WPARAM(w), LPARAM(wp));
         fed += 3;
       }
-  // A message the hook would replace by WM_NULL, in memory it may read but not write.
+  // A message the hook would replace by WM_NULL, in memory it may read but not write (a double
+  // click on the caption of a rolled-up window: it is rolled down instead).
+  SetPropA(live, PL_PROP_ROLLED_UP, HANDLE(1));
   auto* readOnly = static_cast<MSG*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
-  *readOnly = MSG{live, WM_SYSCOMMAND, PL_SC_WINDOWEXTENSION, 0, 0, {0, 0}};
+  *readOnly = MSG{live, WM_NCLBUTTONDBLCLK, HTCAPTION, 0, 0, {0, 0}};
   DWORD old = 0;
   VirtualProtect(readOnly, 4096, PAGE_READONLY, &old);
   plhMsgProcIntercept(HC_ACTION, PM_REMOVE, LPARAM(readOnly));
