@@ -72,7 +72,7 @@ SIZE BitmapSize(UINT id) {
 }  // namespace
 
 bool CPagerWindow::CreateIn(HWND parent) {
-  if (!RegisterClass(PLDB_CLASS_NAME, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW)) return false;
+  if (!RegisterWindowClass(PLDB_CLASS_NAME, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW)) return false;
   RECT r{};
   GetClientRect(parent, &r);
   return Create(PLDB_CLASS_NAME, "Plurana DeskBand", WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, 0, parent, r.left, r.top,
