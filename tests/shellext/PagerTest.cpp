@@ -138,11 +138,7 @@ TEST_F(Pager, CurrentPaneIsFramedAndFollowsSwitchesAndClicks) {
   EXPECT_TRUE(host.Proc().WaitExit(10000)) << "a floating band closes its host window";
 }
 
-// Disabled: passes in a fresh Wine session (3 runs of 3), but after another band host has run in
-// the same session both panes read back pure white for 20 s and no pane shows its frame, while
-// the band's log shows its screenshots being drawn. Not yet understood (a host thread blocked in
-// the screen copy is the lead suspect).
-TEST_F(Pager, DISABLED_EachPaneShowsItsDesktopAsLastSeen) {
+TEST_F(Pager, EachPaneShowsItsDesktopAsLastSeen) {
   ASSERT_TRUE(registered_.ok);
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
