@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include "Help.h"
 #include "PLStart.h"
+#include "PagerInfo.h"
 #include "Reg.h"
 #include "SehGuard.h"
 #include "StartMenu.h"
@@ -72,6 +73,10 @@ void CPLMain::Wire() {
   switcher_.desktopSwitched.Subscribe(
       [this](int from, int to) { PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to)); });
   model_.attentionChanged.Subscribe([this](int d, bool on) { tray_.OnAttentionChanged(d, on); });
+  tray_.pagerInfoRequested.Subscribe([this] {
+    if (ShowPagerInfo(appIcon_, platform_))
+      ShowHelpTopic(nullptr, settings_.global.installDir, "Pager.htm", "CPLMain::OnShowPager");
+  });
   tray_.helpRequested.Subscribe(
       [this] { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); });
   external_.shutdownRequested.Subscribe([this] { Shutdown(false); });
