@@ -245,16 +245,39 @@ TEST_F(DesktopIcons, RestartedShellGetsTrayIconsAndLayoutBack) {
   EXPECT_TRUE(e2e::Visible(tray));
 }
 
+// The floating toolbar's frame of the running pl.exe (class "CPLDeskBar"), shown or not.
+HWND ToolBarFrame(DWORD pid) {
+  for (HWND w = FindWindowExA(nullptr, nullptr, "CPLDeskBar", nullptr); w;
+       w = FindWindowExA(nullptr, w, "CPLDeskBar", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid) return w;
+  }
+  return nullptr;
+}
+
+bool InsideScreen(HWND w) {
+  RECT r{};
+  return GetWindowRect(w, &r) && r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+         r.bottom <= GetSystemMetrics(SM_CYSCREEN);
+}
+
 TEST_F(DesktopIcons, BurstOfDisplayChangesGivesOneReload) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   ASSERT_TRUE(StoredAt(0, "A", 100, 100)) << "found at start on desktop 1";
   ASSERT_TRUE(Move("A", 640, 640));  // out of place until the layout is reloaded
+  // A display change also brings the floating toolbar back inside the screen.
+  HWND bar = ToolBarFrame(pl.Proc().Pid());
+  ASSERT_NE(bar, nullptr);
+  SetWindowPos(bar, nullptr, 3000, 3000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(plt::WaitUntil([bar] { return !InsideScreen(bar); }, 5000));
   for (int i = 0; i < 3; ++i) {
     PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_DISPLAY_CHANGE, 0);
     plt::Pump(100);
   }
   EXPECT_TRUE(plt::WaitUntil([] { return At("A", 100, 100); }, 10000)) << "the layout is reloaded: " << FakeShellItem("A");
+  EXPECT_TRUE(plt::WaitUntil([bar] { return InsideScreen(bar); }, 10000)) << "the toolbar is back on screen";
   // A round trip through the program: the probe's reload is logged after anything due before it.
   PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ICON_POSITIONS, 0);
   ASSERT_TRUE(plt::WaitUntil([] {
