@@ -7,6 +7,8 @@
 // shown by a bare loop of ShowWindowAsync calls polled until done.
 // Then pl.exe idling with 50 windows on each of two desktops: its processor time and resident
 // memory beside a bare Wine GUI process (a test application with no window of its own).
+// A last line does the same switches for 50 windows with 50 desktop icons (half of them on each
+// desktop) and with the icons off, dialog only on errors, against the same floor.
 // Prints one line per figure. Environment: PL_BENCH_SIZES ("10 50 200"), PL_BENCH_RUNS (11),
 // PL_BENCH_IDLE_SECONDS (10), PL_BENCH_DEBUGLEVEL (pl.exe's DebugLevel; default none),
 // PL_BENCH_DIALOG ("on" or "off" measures that configuration alone).
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "FakeShell.h"
 #include "TestApp.h"
 #include "TestSupport.h"
 #include "plWire.h"
@@ -25,6 +28,8 @@
 namespace {
 
 constexpr int kProcessesPerDesktop = 5;
+constexpr int kIcons = 50;
+constexpr int kIconWindows = 50;
 constexpr char kBareArgument[] = "ping";
 
 int EnvInt(const char* name, int fallback) {
@@ -146,9 +151,9 @@ Usage UsageOf(const std::string& proc) {
 class Bench {
  public:
   bool Start() {
-    if (!FindWindowA("Progman", "Program Manager")) {
-      shell_.Start("\"" + plt::BinPath("fakeshell.exe") + "\"", false);
-      plt::WaitUntil([] { return FindWindowA("Progman", "Program Manager") != nullptr; }, 10000);
+    if (!plfx::FakeShellProgman()) {
+      shell_.Start("\"" + plt::BinPath(PLFS_EXE) + "\"", false);
+      plt::WaitUntil([] { return plfx::FakeShellProgman() != nullptr; }, 10000);
     }
     std::vector<App*> all{&bare_};
     for (App& app : apps_) all.push_back(&app);
@@ -190,14 +195,58 @@ class Bench {
     return true;
   }
 
+  // 50 windows with the desktop icons on and off (dialog only on errors), then the floor.
+  bool RunIcons(int runs) {
+    StartIconShell();
+    double medians[2] = {0, 0};
+    double floor = 0;
+    for (bool icons : {true, false}) {
+      std::vector<double> times, windowTimes;
+      if (!Switches(kIconWindows, runs, false, false, &times, &windowTimes, &icons)) return false;
+      medians[icons ? 0 : 1] = Median(times);
+      if (!icons) floor = Floor(runs);
+      CloseWindows();
+    }
+    std::printf("switch %3d windows + %d icons, progress dialog off: median %7.1f ms (icons off %7.1f ms), "
+                "floor %6.1f ms, ratio %.2f\n",
+                kIconWindows, kIcons, medians[0], medians[1], floor, floor > 0 ? medians[0] / floor : 0);
+    std::fflush(stdout);
+    return true;
+  }
+
  private:
+  // A fake shell with kIcons items on a grid in place of the plain one.
+  void StartIconShell() {
+    if (HWND progman = plfx::FakeShellProgman()) {
+      PostMessageA(progman, WM_CLOSE, 0, 0);
+      plt::WaitUntil([] { return plfx::FakeShellProgman() == nullptr; }, 10000);
+    }
+    std::string items;
+    for (int i = 0; i < kIcons; ++i)
+      items += (i ? "," : "") + std::string("Icon") + std::to_string(i) + "@" + std::to_string(20 + i % 10 * 90) + ":" +
+               std::to_string(20 + i / 10 * 90);
+    shell_.Start("\"" + plt::BinPath(PLFS_EXE) + "\" --items \"" + items + "\"", false);
+    plt::WaitUntil([] { return plfx::FakeShellItems().size() == size_t(kIcons); }, 10000);
+  }
+
+  // The second half of the icons moves to desktop 2 the way the context-menu handler asks for it.
+  static bool MoveHalfOfTheIcons(HWND main) {
+    for (int i = kIcons / 2; i < kIcons; ++i)
+      SetPropA(main, ("Icon" + std::to_string(i)).c_str(), HANDLE(UINT_PTR(PL_ICON_NAME_PROP_BASE + i - kIcons / 2)));
+    SetPropA(main, PL_PROP_PLC_NUMBER_OF_ICONS, HANDLE(UINT_PTR(kIcons - kIcons / 2)));
+    PostMessageA(main, PL_WM_EXTERNAL, EXT_MOVE_ICON, 1);
+    return plt::WaitUntil([] { return plfx::FakeShellItem("Icon" + std::to_string(kIcons - 1)).x == 4096; }, 20000);
+  }
+
   // Starts pl.exe with the settings of the configuration, fills two desktops with `size`
   // windows each and times `runs` switches between them.
   // times: until pl.exe answers again; windowTimes: until the windows have obeyed.
+  // icons: desktop icons on, half of the shell's items moved to desktop 2 (off with false).
   bool Switches(int size, int runs, bool dialog, bool measureIdle, std::vector<double>* times,
-                std::vector<double>* windowTimes) {
+                std::vector<double>* windowTimes, const bool* icons = nullptr) {
     plt::ResetRegistry();
     if (!dialog) plt::SetDword("Settings", "EnableSwitchProgBar", 0);
+    if (icons) plt::SetDword("Settings", "EnableDesktopIcons", *icons ? 1 : 0);
     if (const char* level = getenv("PL_BENCH_DEBUGLEVEL")) plt::SetDword("Settings", "DebugLevel", DWORD(atoi(level)));
     plt::Plurana pl;
     if (!pl.Started()) {
@@ -205,6 +254,10 @@ class Bench {
       return false;
     }
     HWND main = pl.Window();
+    if (icons && *icons && !MoveHalfOfTheIcons(main)) {
+      std::printf("switch: pl.exe did not move the icons\n");
+      return false;
+    }
     auto request = [&](int desktop) { PostMessageA(main, PL_WM_EXTERNAL, EXT_HOTKEY, desktop); };
     auto answered = [&] {
       DWORD_PTR r;
@@ -319,5 +372,5 @@ int main() {
   int runs = EnvInt("PL_BENCH_RUNS", 11);
   for (int size : Sizes())
     if (!bench.RunSize(size, runs, size == 50)) return 1;
-  return 0;
+  return bench.RunIcons(runs) ? 0 : 1;
 }
