@@ -23,6 +23,8 @@ const char* const kShowQuestion =
     "Plurana failed to show some windows.\nDo you want to continue to try to show\nthese windows?";
 const char* const kPopupQuestion =
     "Plurana failed to show some popups.\nDo you want to continue to try to show\nthese popups?";
+// How long a window being shown may hold back the windows above it (for the z-order).
+constexpr DWORD kOrderWaitMs = 200;
 
 bool Gone(HWND w) { return !IsWindow(w); }
 
@@ -392,6 +394,7 @@ bool CSwitcher::ShowDesktop(int entering) {
       if (IsWindow(w) && !IsWindowVisible(w)) {
         ++k;
         Pending p{w, ROW_SHOW_WINDOWS + k, WindowLabel(w)};
+        p.thread = GetWindowThreadProcessId(w, nullptr);
         progress_->AddWindowRow(p.row, w, p.label);
         showList.push_back(p);
         showIndex.push_back(i);
@@ -422,17 +425,27 @@ bool CSwitcher::ShowDesktop(int entering) {
     bool shown = PollUntilDone(limit, "CPLMain::ShowDesktop: Failed to show all windows", kShowQuestion,
                                "Plurana - Failed to show windows", [&](bool resend) {
       if (resend) pldLog(5, "CPLMain::ShowDesktop: Beginning window iteration");
-      // All commands go out at once: the windows' processes work through them in parallel, and the
-      // z-order is put right afterwards in one pass, whichever process answered first.
+      // Each show puts its window on top, so the commands go out in list order: a window waits
+      // until the earlier windows of other threads have appeared (each thread works through its
+      // own commands in order). A window that takes long holds nobody up.
+      DWORD pendingThread = 0;
+      bool held = false;
       for (size_t j = 0; j < showList.size();) {
         Pending& p = showList[j];
         if (!Gone(p.window) && !IsWindowVisible(p.window)) {
-          if (!p.sent || resend) {
+          DWORD now = GetTickCount();
+          DWORD thread = p.thread;
+          if (!p.sentAt && pendingThread && pendingThread != thread) break;  // held, and all after it
+          if (!held && (!p.sentAt || resend)) {
             pldLog(5, "CPLMain::ShowDesktop: Sending show command for window %d (%s)", p.row - ROW_SHOW_WINDOWS,
                    p.label.c_str());
             progress_->SetRow(p.row, RowState::InProgress);
             ShowWindowAsync(p.window, showCmd);
-            p.sent = true;
+            if (!p.sentAt) p.sentAt = now ? now : 1;
+          }
+          if (p.sentAt && now - p.sentAt < kOrderWaitMs) {
+            if (!pendingThread) pendingThread = thread;
+            else if (pendingThread != thread) held = true;
           }
           ++j;
           continue;

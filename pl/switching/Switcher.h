@@ -93,7 +93,8 @@ class CSwitcher : public ISwitchRequests {
     HWND window;
     int row;
     std::string label;
-    bool sent = false;  // a show command went out
+    DWORD sentAt = 0;  // tick of the first show command, 0 before
+    DWORD thread = 0;  // the window's thread
   };
   enum ScriptKind { Entering, Enter, Exitting, Exit };
   // Calls iterate (told whether commands are due again) every few milliseconds until it reports
