@@ -24,6 +24,25 @@ constexpr const char* kMainClass = "CPLMain";
 const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
                                     PL_EVENT_ICON_SAVE_COMPLETION, PL_EVENT_ICON_GET_COMPLETION};
 
+// The Arrange notice runs on a thread of its own: it never holds up switching, requests or an
+// orderly close, and a burst of requests shows one box, not a pile.
+LONG g_arrangeNoticeOpen = 0;
+
+DWORD WINAPI ArrangeNoticeThread(LPVOID) {
+  MessageBoxA(nullptr, "The Arrange window is not available in this version of Plurana.", "Plurana - Arrange",
+              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  InterlockedExchange(&g_arrangeNoticeOpen, 0);
+  return 0;
+}
+
+void ShowArrangeNotice() {
+  if (InterlockedExchange(&g_arrangeNoticeOpen, 1)) return;
+  if (HANDLE thread = CreateThread(nullptr, 0, ArrangeNoticeThread, nullptr, 0, nullptr))
+    CloseHandle(thread);
+  else
+    InterlockedExchange(&g_arrangeNoticeOpen, 0);
+}
+
 }  // namespace
 
 CPLMain::CPLMain()
@@ -85,12 +104,8 @@ void CPLMain::Wire() {
   });
   // No Arrange window in this version: its commands (tray, control menu, toolbar, hotkey) say so
   // instead of doing nothing.
-  auto noArrange = [this] {
-    prompt_.Ask("The Arrange window is not available in this version of Plurana.", "Plurana - Arrange",
-                MB_OK | MB_ICONINFORMATION);
-  };
-  tray_.arrangeRequested.Subscribe(noArrange);
-  hotKeys_.arrangeRequested.Subscribe(noArrange);
+  tray_.arrangeRequested.Subscribe([] { ShowArrangeNotice(); });
+  hotKeys_.arrangeRequested.Subscribe([] { ShowArrangeNotice(); });
   tray_.helpRequested.Subscribe(
       [this] { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); });
   external_.shutdownRequested.Subscribe([this] { Shutdown(false); });
