@@ -15,6 +15,7 @@
 #include "HotKeyManager.h"
 #include "MessageBoxPrompt.h"
 #include "MoveCopy.h"
+#include "Options.h"
 #include "PLDeskBar.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
@@ -87,6 +88,7 @@ class CPLMain : public CWindow {
   CPLDeskBar toolBar_;
   CPLScreenSettings screen_;
   CPLWallpaper wallpaper_;
+  COptions options_;
 
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
