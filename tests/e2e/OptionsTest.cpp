@@ -79,9 +79,9 @@ std::string ClassOf(HWND w) {
 // The Options dialog of a running pl.exe, found and driven from outside.
 class OptionsDialog {
  public:
-  // Opens it with the control menu's "&Options..." command.
-  explicit OptionsDialog(plt::Plurana& pl) : pid_(pl.Proc().Pid()) {
-    PostMessageA(pl.Window(), WM_COMMAND, ID_OPTIONS, 0);
+  // Opens it with a command of the control menu: "&Options..." or a desktop's "&Configure".
+  explicit OptionsDialog(plt::Plurana& pl, UINT command = ID_OPTIONS) : pid_(pl.Proc().Pid()) {
+    PostMessageA(pl.Window(), WM_COMMAND, command, 0);
     plt::WaitUntil([&] { return (dialog_ = plt::FindTopWindow(kTitle, pid_)) != nullptr; }, 10000);
     tree_ = dialog_ ? GetDlgItem(dialog_, IDC_OPTIONS_TREE) : nullptr;
   }
@@ -109,8 +109,12 @@ class OptionsDialog {
   bool OpenGroup(const char* label) const {
     HWND g = Group(label);
     if (!g) return false;
-    if (SendMessageA(g, BM_GETCHECK, 0, 0) != BST_CHECKED) SendMessageA(g, BM_CLICK, 0, 0);
-    return SendMessageA(g, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (!IsOpen(label)) SendMessageA(g, BM_CLICK, 0, 0);
+    return IsOpen(label);
+  }
+  bool IsOpen(const char* label) const {
+    HWND g = Group(label);
+    return g && SendMessageA(g, BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
   bool Type(const char* group, const char* label, const std::string& text) const {
     HWND edit = Item(group, label);
@@ -319,6 +323,59 @@ TEST_F(Options, ANewPasswordIsConfirmedAndThenAskedOnEntering) {
       << "entering desktop 2 asks its password";
   EXPECT_TRUE(plt::AnswerBox("Plurana - Enter password for Desktop 2", "Cancel"));
   EXPECT_EQ(e2e::CurrentDesktop(), 99u) << "no switch without the password";
+}
+
+TEST_F(Options, OpenedFromQuickConfigAndAtAProtectedDesktopAppliedWhileOpen) {
+  plt::SetString("Settings\\Desktop2", "Password", TransformPassword("Sesame42"));
+  plt::SetDword("Settings\\Warnings", "ShowDisabledWindowWarning", 0);
+  // QuickConfig's "&Options..." opens the dialog; it is cancelled and QuickConfig closed.
+  bool sawOptions = false, clicked = false;
+  plt::Plurana pl("", true, [&] {
+    if (HWND options = plt::FindTopWindow(kTitle)) {
+      sawOptions = true;
+      PostMessageA(options, WM_COMMAND, IDCANCEL, 0);
+    } else if (HWND quick = plt::FindTopWindow("Plurana - QuickConfig")) {
+      if (!clicked) clicked = plt::ClickButton(quick, "&Options...");
+      else if (sawOptions) plt::ClickButton(quick, "O&K");
+    }
+  });
+  ASSERT_TRUE(pl.Started());
+  EXPECT_TRUE(sawOptions);
+
+  // "Configure Desktop 2" of the control menu: desktop 2 is protected and not the current one,
+  // so the dialog opens at "General" and desktop 2's rows open after its password.
+  OptionsDialog options(pl, ID_DESKTOP_CONFIGURE_FIRST + 1);
+  ASSERT_TRUE(options.Open());
+  EXPECT_TRUE(options.IsOpen("General"));
+  EXPECT_TRUE(options.IsOpen("Virtual Desktops"));
+  EXPECT_FALSE(options.IsOpen("Desktop 2"));
+  PostMessageA(options.Group("Desktop 2"), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_TRUE(plt::WaitUntil([&] { return (ask = plt::FindTopWindow("Enter password")) != nullptr; }, 10000));
+  SendMessageA(GetDlgItem(ask, IDC_PASSWORD_EDIT), WM_SETTEXT, 0, LPARAM("Sesame42"));
+  plt::ClickButton(ask, "OK");
+  ASSERT_TRUE(plt::WaitUntil([&] { return options.IsOpen("Desktop 2"); }, 10000));
+
+  // &Apply applies and keeps the dialog open.
+  EXPECT_TRUE(options.Type("Desktop 2", "Name", "Work"));
+  options.Press(ID_OPTIONS_APPLY);
+  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Work (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
+                         "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
+  EXPECT_TRUE(options.Open());
+
+  // "Reset all Warnings" deletes the Warnings key at once; Cancel afterwards undoes neither.
+  options.Press(IDC_OPTIONS_RESET_WARNINGS);
+  EXPECT_TRUE(plt::WaitUntil([] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, PL_REG_WARNINGS, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+    RegCloseKey(key);
+    return false;
+  }));
+  options.Press(IDCANCEL);
+  ASSERT_TRUE(options.WaitClosed());
+  std::string title;
+  EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "Title", &title) && title == "Work");
+  EXPECT_FALSE(plt::ValueExists("Settings\\Warnings", "ShowDisabledWindowWarning"));
 }
 
 }  // namespace
