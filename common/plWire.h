@@ -28,6 +28,8 @@
 #define PL_WM_RELOCATE_WINDOW (WM_USER + 2010)    // wParam window, lParam AutoStartup slot; 1 handled
 // Sent to the pager window: wParam desktop index (before hiding it / after entering it).
 #define PL_WM_DESKBAND_SNAPSHOT (WM_USER + 1)
+// Sent to the pager window: redraw every pane.
+#define PL_WM_DESKBAND_REDRAW (WM_USER + 2)
 
 // ---- External codes carried by PL_WM_EXTERNAL
 enum PlExternalCode : UINT {
