@@ -5,7 +5,11 @@
 #include "plWire.h"
 
 void COptions::Show(HWND owner, int currentDesktop, int platform, int desktop) {
-  if (open_) return;  // one dialog at a time (the tray menu stays usable while it is open)
+  // One dialog at a time: the tray menu stays usable while it is open, and brings it forward.
+  if (open_) {
+    if (HWND open = FindWindowExA(nullptr, nullptr, MAKEINTATOM(32770), "Plurana - Options")) SetForegroundWindow(open);
+    return;
+  }
   open_ = true;
   OptionsEnvironment env;
   env.currentDesktop = currentDesktop;

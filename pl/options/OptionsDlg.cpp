@@ -10,6 +10,8 @@ namespace {
 constexpr int kButtonStrip = 42;  // pixels under the tree
 constexpr int kInfoHeight = 52;
 constexpr int kDivider = 300;
+// Posted by a password item that lost the focus: wParam its row.
+constexpr UINT kConfirmPassword = WM_APP + 1;
 const int kButtons[] = {IDC_OPTIONS_RESET_WARNINGS, IDHELP, IDOK, IDCANCEL, ID_OPTIONS_APPLY};
 
 const char* const kLogLevels[] = {"0 - None", "1 - Failures only", "2 - +Warnings", "3 - +Information",
@@ -56,7 +58,13 @@ void CPLOptionsTreeDlg::HotKey(int group, const char* label, const char* help, i
                          tree_.SetHotKey(row, key ? PlHotKeyToHotKeyControl(key->keyCode, key->modifiers) : 0);
                        },
                        [=](Settings& s) {
-                         if (PlHotKey* key = s.HotKey(index)) *key = HotKeyControlToPlHotKey(tree_.GetHotKey(row));
+                         PlHotKey* key = s.HotKey(index);
+                         const PlHotKey* shown = baseline_.HotKey(index);
+                         const WORD value = tree_.GetHotKey(row);
+                         // The control cannot show the Windows key: an untouched control keeps it.
+                         if (!key || (shown && value == PlHotKeyToHotKeyControl(shown->keyCode, shown->modifiers)))
+                           return;
+                         *key = HotKeyControlToPlHotKey(value);
                        }});
 }
 
@@ -254,7 +262,8 @@ BOOL CPLOptionsTreeDlg::OnInitDialog() {
   tree_.CreateTree(hwnd(), IDC_OPTIONS_TREE, place, font, Item(IDC_OPTIONS_INFO));
   tree_.SetDivider(kDivider);
   tree_.onExpanding = [this](int group) { return MayOpenDesktop(group); };
-  tree_.onEditDone = [this](int row) { ConfirmPassword(row); };
+  // Asked after the focus has moved (no dialog while it moves).
+  tree_.onEditDone = [this](int row) { PostMessageA(hwnd(), kConfirmPassword, WPARAM(row), 0); };
   PL_GUARD_VOID([&] {
     BuildTree();
     ShowAll();
@@ -381,6 +390,12 @@ INT_PTR CPLOptionsTreeDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_HELP:
       if (env_.help) env_.help();
       return TRUE;
+    case kConfirmPassword: {
+      // Not while O&K, &Apply (which confirm first) or &Cancel is being pressed.
+      HWND focus = GetFocus();
+      if (focus != Item(IDOK) && focus != Item(IDCANCEL) && focus != Item(ID_OPTIONS_APPLY)) ConfirmPassword(int(wp));
+      return TRUE;
+    }
   }
   return CDialog::OnMessage(msg, wp, lp);
 }

@@ -170,9 +170,13 @@ class Options : public testing::Test {
 };
 
 TEST_F(Options, CancelWritesNothingAndOkWritesExactlyTheEditedValues) {
+  // A hotkey with the Windows key, which the hotkey control cannot show, and a style bit beyond
+  // the two check boxes: an untouched row keeps both.
+  plt::SetString("Settings\\Desktop3", "HotKeyMods", "10");
+  plt::SetDword("Settings\\Desktop4", "Style", 0x13);
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
-  ASSERT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
+  ASSERT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-Win-3)", "Desktop 4 (Ctrl-4)",
                          "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
   const Snapshot before = SettingsSnapshot();
   {
@@ -212,7 +216,7 @@ TEST_F(Options, CancelWritesNothingAndOkWritesExactlyTheEditedValues) {
   std::string title;
   EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "Title", &title) && title == "Mail");
   // The new name shows at once in the tray.
-  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Mail (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
+  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Mail (Ctrl-2)", "Desktop 3 (Ctrl-Win-3)", "Desktop 4 (Ctrl-4)",
                          "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
 }
 
