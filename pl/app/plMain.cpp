@@ -70,7 +70,10 @@ CPLMain::CPLMain()
       wallpaper_(settings_),
       icons_(settings_, model_,
              [this](const char* text, const char* caption, UINT flags) { return prompt_.Ask(text, caption, flags); }),
-      shellWatch_(model_, shellWindow_, desktopWindow_, ShellWatchFollowers()) {
+      shellWatch_(model_, shellWindow_, desktopWindow_, ShellWatchFollowers()),
+      options_(settings_, settingsApplied_, [this](const char* text, const char* caption, UINT flags, HWND owner) {
+        return prompt_.Ask(text, caption, flags, owner);
+      }) {
   Wire();
   InitialiseDesks();
 }
@@ -89,7 +92,25 @@ void CPLMain::Wire() {
   // The toolbar shows what the tray shows: attention, its blinking, the control mode.
   model_.attentionChanged.Subscribe([this](int, bool) { toolBar_.ModifyToolBar(); });
   tray_.blinkChanged.Subscribe([this](int) { toolBar_.ModifyToolBar(); });
-  settingsApplied_.Subscribe([this] { toolBar_.ModifyToolBar(); });
+  settingsApplied_.Subscribe([this] { toolBar_.FollowSettings(); });
+  // Options: the dialog from the tray, the control menu and QuickConfig; what it applied is
+  // followed by every component that shows or registers a setting.
+  tray_.optionsRequested.Subscribe([this](int desktop) { options_.Show(hwnd(), model_.Current(), platform_, desktop); });
+  options_.setNumberOfDesktops = [this](int n) { SetNumberOfDesktops(n); };
+  options_.help = [this] {
+    ShowHelpTopic(hwnd(), settings_.global.installDir, "Options_Dialog.htm", "CPLOptionsTreeDlg::OnHelp");
+  };
+  settingsApplied_.Subscribe([this] { tray_.RefreshTrayIcons(); });
+  settingsApplied_.Subscribe([this] {
+    std::string taken = hotKeys_.ReregisterHotKeys();
+    if (!taken.empty())
+      prompt_.Ask(("These hotkeys are in use by another program and do not work until it releases them:\n\n" + taken).c_str(),
+                  "Plurana - Hotkeys", MB_OK | MB_ICONEXCLAMATION);
+  });
+  settingsApplied_.Subscribe([this] {
+    windowExtension_.FollowSetting();
+    passwords_.Publish(hwnd());
+  });
   hotKeys_.rollRequested.Subscribe([this](HWND w, bool up) { roller_.RollWindow(w, up); });
   external_.rollRequested.Subscribe([this](HWND w, bool up) { roller_.RollWindow(w, up); });
   switcher_.switchRequested.Subscribe([this] { slots_.FinishPending(); });
@@ -278,12 +299,29 @@ void CPLMain::CreateCompletionEvents() {
 }
 
 void CPLMain::SetNumberOfDesktops(int n) {
-  if (n == model_.Count() || n < 2 || n > PL_MAX_DESKTOPS) return;
+  const int old = model_.Count();
+  if (n == old || n < 2 || n > PL_MAX_DESKTOPS) return;
+  // The current desktop stays: a desktop that goes away is left first.
+  if (model_.Current() >= n && !switcher_.SwitchToDesktop(n - 1, true)) {
+    prompt_.Ask("The number of desktops was not changed: the current desktop could not be left.",
+                "Plurana - Number of Desktops", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  // The windows of the desktops that go away are kept, hidden, on the last desktop that stays.
+  const int keeper = model_.Current() == n - 1 ? n - 2 : n - 1;
+  size_t moved = 0;
+  for (int d = n; d < old; ++d) moved += model_.MergeDesktop(d, keeper);
   settings_.global.deskCount = n;
   model_.SetCount(n);
   plhSetNumberOfDesktops(n);
   windowExtension_.OnNumberOfDesktopsChanged();
   PublishProperties();
+  if (moved) {
+    char text[256];
+    wsprintfA(text, "%u window(s) of the removed desktops were moved to Desktop %d (%s).", unsigned(moved), keeper + 1,
+              settings_.desktops[keeper].title.c_str());
+    prompt_.Ask(text, "Plurana - Number of Desktops", MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 void CPLMain::PublishProperties() {

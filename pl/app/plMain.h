@@ -16,6 +16,7 @@
 #include "IconAppearance.h"
 #include "MessageBoxPrompt.h"
 #include "MoveCopy.h"
+#include "Options.h"
 #include "PLDeskBar.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
@@ -96,6 +97,7 @@ class CPLMain : public CWindow {
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
   CShellWatch shellWatch_;        // keeps the two handles above up to date
+  COptions options_;
   UINT plMessage_ = 0;
   void* memoryBlock_ = nullptr;
   UniqueHandle events_[4];

@@ -36,6 +36,10 @@ void SetImage(HIMAGELIST list, int index, HICON icon) {
 
 DWORD FrameStyle(bool caption) { return WS_POPUP | WS_CLIPCHILDREN | (caption ? WS_CAPTION : WS_BORDER); }
 
+DWORD FrameBits(const GlobalSettings& g) {
+  return (g.enableToolBarCaption ? 1 : 0) | (g.toolBarOnTop ? 2 : 0) | (g.toolBarTransparent ? 4 : 0);
+}
+
 }  // namespace
 
 CPLDeskBar::CPLDeskBar(Settings& settings, const CDeskModel& model, const CDesktopIcons& icons,
@@ -83,6 +87,7 @@ bool CPLDeskBar::CreateToolBar(int x, int y, DWORD layout) {
       return false;
     }
     builtLayout_ = layout;
+    builtFrame_ = FrameBits(g);
     SendMessageA(bar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     // Twelve images: the desktops, the previous arrow, Arrange and the next arrow.
     for (int i = 0; i < kButtons; ++i) {
@@ -185,6 +190,16 @@ void CPLDeskBar::FitFrame() {
   AdjustWindowRectEx(&frame, DWORD(GetWindowLongA(hwnd(), GWL_STYLE)), FALSE, DWORD(GetWindowLongA(hwnd(), GWL_EXSTYLE)));
   SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPLDeskBar::FollowSettings() {
+  if (!Exists()) return;
+  if (FrameBits(settings_.global) != builtFrame_) {
+    RebuildToolBar();
+  } else {
+    ModifyToolBar();
+    ShowToolBar(settings_.global.showToolBar);
+  }
 }
 
 void CPLDeskBar::RebuildToolBar() {

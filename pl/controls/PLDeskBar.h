@@ -32,6 +32,9 @@ class CPLDeskBar : public CWindow, public IToolBarSteps, public IToolBarMenu {
   void DestroyToolBar();
   // Refreshes images, visible and pressed buttons, labels and size from the desktop model.
   void ModifyToolBar();
+  // The settings changed (Options): a changed frame (caption, on top, transparency) re-creates
+  // the toolbar, and it is shown or hidden as ShowToolBar says; otherwise it is refreshed.
+  void FollowSettings();
   // Destroys and re-creates the toolbar where its frame is, with the layout of the slot in force.
   void RebuildToolBar();
   void SaveToolBarPosition(int desktop);
@@ -77,4 +80,5 @@ class CPLDeskBar : public CWindow, public IToolBarSteps, public IToolBarMenu {
   HWND bar_ = nullptr;
   HIMAGELIST images_ = nullptr;
   DWORD builtLayout_ = 0;
+  DWORD builtFrame_ = 0;  // caption, on-top and transparency bits the frame was built with
 };

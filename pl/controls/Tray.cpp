@@ -177,6 +177,15 @@ void CTray::RemoveTrayIcons() {
   pldLog(4, "Leaving CPLMain::RemoveTrayIcons");
 }
 
+void CTray::RefreshTrayIcons() {
+  pldLog(4, "Entered CPLMain::RefreshTrayIcons");
+  Delete(TRAY_DEFAULT);
+  RemoveCompactTrayIcons();
+  RemoveExpandedTrayIcons(PL_MAX_DESKTOPS);
+  AddTrayIcons();
+  pldLog(4, "Leaving CPLMain::RefreshTrayIcons");
+}
+
 // ---- Following switches and attention -----------------------------------------------------------
 
 void CTray::OnDesktopSwitch(int from, int to) {

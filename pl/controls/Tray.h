@@ -44,6 +44,9 @@ class CTray {
 
   void AddTrayIcons();
   void RemoveTrayIcons();
+  // Takes every icon the tray may show off and adds the set the settings ask for now (after the
+  // number of desktops, titles, hotkeys or the tray settings changed).
+  void RefreshTrayIcons();
   void AddDefaultTrayIcon(int desktop);
   void ModifyDefaultTrayIcon(int desktop);
   void RemoveDefaultTrayIcon();

@@ -58,6 +58,29 @@ void CHotKeyManager::SetHotKey(int index, WORD hotKeyControlValue) {
   });
 }
 
+std::string CHotKeyManager::ReregisterHotKeys() {
+  std::string taken;
+  PL_GUARD_VOID([&] {
+    for (int index = 0; index < PL_HOTKEY_INDEX_WINDOWEXTENSION + 1; ++index) UnregisterHotKey(Owner(), index + 1);
+    if (!settings_.global.enableHotKeys) return;
+    auto add = [&](int index) {
+      const PlHotKey* key = settings_.HotKey(index);
+      if (!key || !key->IsSet() || RegisterHotKey(Owner(), index + 1, key->modifiers, key->keyCode)) return;
+      pldLog(2, "CPLMain::ReregisterHotKeys: %s is held by another program", GetHotKeyName(*key).c_str());
+      taken += "    " + GetHotKeyName(*key) + "\n";
+    };
+    for (int d = 0; d < model_.Count() && d < PL_MAX_DESKTOPS; ++d) {
+      add(d);
+      add(PL_HOTKEY_INDEX_MOVE + d);
+      add(PL_HOTKEY_INDEX_COPY + d);
+    }
+    for (int index : {PL_HOTKEY_INDEX_ARRANGE, PL_HOTKEY_INDEX_PREVDESK, PL_HOTKEY_INDEX_NEXTDESK,
+                      PL_HOTKEY_INDEX_ROLL, PL_HOTKEY_INDEX_WINDOWEXTENSION})
+      add(index);
+  });
+  return taken;
+}
+
 void CHotKeyManager::UnregisterSwitchHotKeys() {
   for (int id = PL_HOTKEY_DESKTOP1; id < PL_HOTKEY_DESKTOP1 + PL_MAX_DESKTOPS; ++id)
     UnregisterHotKey(Owner(), id);

@@ -5,6 +5,7 @@
 // (another program owns the key) is silently left out, an action that does not apply beeps.
 #pragma once
 #include <windows.h>
+#include <string>
 #include "DeskModel.h"
 #include "MoveCopy.h"
 #include "PasswordCheck.h"
@@ -31,6 +32,10 @@ class CHotKeyManager {
   void EnableHotKeys(bool enable);
   // Replaces entry index (0-34) by a hotkey-control value; registered at once while enabled.
   void SetHotKey(int index, WORD hotKeyControlValue);
+  // Registers the hotkeys anew from the settings (all of them off first, so that a changed key or
+  // a smaller number of desktops leaves nothing behind). The names of the hotkeys that another
+  // program holds, one per line; empty when every one was registered or hotkeys are off.
+  std::string ReregisterHotKeys();
   // Unregisters the switch hotkeys 1-9 (the others go with the window).
   void UnregisterSwitchHotKeys();
   // The action of hotkey identifier id (WM_HOTKEY, EXT_HOTKEY).

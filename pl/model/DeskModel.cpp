@@ -267,3 +267,25 @@ void CDeskModel::ClearWindowProperties() {
   EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
   for (HWND w : all) RemoveWindowProperties(w);
 }
+
+size_t CDeskModel::MergeDesktop(int from, int to) {
+  if (!ValidDesktop(from) || !ValidDesktop(to) || from == to || from == current_ || to == current_) return 0;
+  return PL_GUARD(size_t(0), [&]() -> size_t {
+    SlotLists taken = std::move(slots_[from]);
+    slots_[from] = SlotLists();
+    DeleteRecoveryRecord(from);
+    size_t moved = 0;
+    std::vector<HWND>& target = slots_[to].windows;
+    for (size_t i = 0; i < taken.windows.size(); ++i) {
+      HWND w = taken.windows[i];
+      if (!IsWindow(w)) continue;
+      UpdateDesktopMap(w, from, true);
+      if (std::find(target.begin(), target.end(), w) != target.end()) continue;  // a copy already there
+      AddWindowToDesktop(w, to, i < taken.placements.size() ? &taken.placements[i] : nullptr);
+      ++moved;
+    }
+    for (HWND popup : taken.popups) AddWaitingPopup(to, popup);
+    if (attention_[from]) SetAttention(from, false);
+    return moved;
+  });
+}

@@ -61,6 +61,11 @@ class CDeskModel {
   void AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placement = nullptr);
   void RemoveWindowFromDesktop(HWND w, int d);
 
+  // Hands every window (with its placement) and waiting pop-up of desktop `from` to desktop `to`,
+  // both hidden desktops (neither may be the current one), and empties `from` with its recovery
+  // record; windows already on `to` keep their place there. The number of windows moved.
+  size_t MergeDesktop(int from, int to);
+
   bool IsManagedWindow(HWND w, bool mustBeVisible) const;
   bool IsInViewPort(HWND w) const;
   // Top-level windows, bottom of the z-order first; filtered: managed, visible and not global.

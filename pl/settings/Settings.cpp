@@ -4,6 +4,7 @@
 #include "plDebug.h"
 #include <stdlib.h>
 #include <string.h>
+#include <map>
 
 bool DesktopScripts::operator==(const DesktopScripts& o) const {
   return enter == o.enter && exit == o.exit && entering == o.entering && exitting == o.exitting;
@@ -386,6 +387,91 @@ bool SaveAll(const Settings& s, bool toolBarShown) {
   return ok && write.ok() && writeWarnings.ok();
 }
 
+// ---- Writing only what changed: the stored form of every visited value, compared by name.
+
+class Recorder {
+ public:
+  explicit Recorder(std::map<std::string, std::string>& out) : out_(out) {}
+  void operator()(const char* name, const std::string& value) { out_[name] = "s" + value; }
+  void operator()(const char* name, DWORD value) { out_[name] = "d" + std::to_string(value); }
+  void operator()(const char* name, int value) { out_[name] = "d" + std::to_string(DWORD(value)); }
+  void operator()(const char* name, bool value) { out_[name] = value ? "d1" : "d0"; }
+  void operator()(const HotKeyEntry& entry, const PlHotKey& key) {
+    (*this)(entry.keyValue, std::to_string(key.keyCode));
+    (*this)(entry.modsValue, std::to_string(key.modifiers));
+  }
+
+ private:
+  std::map<std::string, std::string>& out_;
+};
+
+// Writes a value only when its stored form differs from the one recorded before.
+class ChangedWriter {
+ public:
+  ChangedWriter(CReg& reg, const std::map<std::string, std::string>& before) : write_(reg), before_(before) {}
+
+  template <class T>
+  void operator()(const char* name, const T& value) {
+    if (Changed(name, value)) write_(name, value);
+  }
+  void operator()(const HotKeyEntry& entry, const PlHotKey& key) {
+    if (Changed(entry.keyValue, std::to_string(key.keyCode)) || Changed(entry.modsValue, std::to_string(key.modifiers)))
+      write_(entry, key);
+  }
+  bool ok() const { return write_.ok(); }
+
+ private:
+  template <class T>
+  bool Changed(const char* name, const T& value) {
+    std::map<std::string, std::string> now;
+    Recorder record(now);
+    record(name, value);
+    auto it = before_.find(name);
+    return it == before_.end() || it->second != now[name];
+  }
+
+  Writer write_;
+  const std::map<std::string, std::string>& before_;
+};
+
+// Runs visit(settings, visitor) over `before` to record it, then over `after` writing what differs.
+template <class S, class F>
+bool WriteChanged(const char* key, const S& before, const S& after, F visit) {
+  std::map<std::string, std::string> recorded;
+  Recorder record(recorded);
+  visit(before, record);
+  CReg reg(key);
+  ChangedWriter write(reg, recorded);
+  visit(after, write);
+  return write.ok();
+}
+
+bool SaveChanged(const Settings& before, const Settings& after) {
+  bool ok = WriteChanged(PL_REG_SETTINGS, before.global, after.global, [](const GlobalSettings& g, auto& v) {
+    v("DeskCount", g.deskCount);
+    VisitGlobalHotKeys(g, v);
+    VisitGlobals(g, v);
+  });
+  for (int d = 0; d < PL_MAX_DESKTOPS; ++d) {
+    if (before.desktops[d] == after.desktops[d]) continue;
+    std::string key = DesktopKey(d);
+    ok = WriteChanged(key.c_str(), before.desktops[d], after.desktops[d],
+                      [d](const DesktopSettings& s, auto& v) { VisitDesktop(s, d, v); }) && ok;
+    if (before.desktops[d].toolBarLayout != after.desktops[d].toolBarLayout) {
+      CReg reg(key.c_str());
+      ok = WriteToolBarLayout(reg, after.desktops[d].toolBarLayout) && ok;
+    }
+  }
+  std::string global = DesktopKey(PL_GLOBAL_DESKTOP);
+  if (!(before.global.globalScripts == after.global.globalScripts))
+    ok = WriteChanged(global.c_str(), before.global.globalScripts, after.global.globalScripts,
+                    [](const DesktopScripts& s, auto& v) { VisitScripts(s, v); }) && ok;
+  if (!(before.global.warnings == after.global.warnings))
+    ok = WriteChanged(PL_REG_WARNINGS, before.global.warnings, after.global.warnings,
+                      [](const WarningFlags& w, auto& v) { VisitWarnings(w, v); }) && ok;
+  return ok;
+}
+
 }  // namespace
 
 bool LoadSettings(Settings& settings) {
@@ -399,6 +485,14 @@ bool LoadSettings(Settings& settings) {
 bool SaveSettings(const Settings& settings, bool toolBarShown) {
   return PL_GUARD(false, [&] {
     bool ok = SaveAll(settings, toolBarShown);
+    if (!ok) pldLog(1, "CPLMain::SaveSettings: Failed to write some settings");
+    return ok;
+  });
+}
+
+bool SaveChangedSettings(const Settings& before, const Settings& after) {
+  return PL_GUARD(false, [&] {
+    bool ok = SaveChanged(before, after);
     if (!ok) pldLog(1, "CPLMain::SaveSettings: Failed to write some settings");
     return ok;
   });

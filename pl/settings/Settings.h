@@ -130,6 +130,10 @@ constexpr DWORD PL_MAX_PERSISTENT_GLOBALS = 1024;
 bool LoadSettings(Settings& settings);
 // Writes every value; ShowToolBar is written as toolBarShown (the toolbar's state at the time).
 bool SaveSettings(const Settings& settings, bool toolBarShown);
+// Writes only the values whose stored form differs between before and after (the settings key,
+// the nine desktop keys, the global slot's scripts and the warnings); the persistent-global list
+// is not compared. Keys whose values are all equal are not touched.
+bool SaveChangedSettings(const Settings& before, const Settings& after);
 
 // Moves a toolbar of the given layout left and up so that it ends inside the screen.
 void PullToolBarOnScreen(int& x, int& y, DWORD layout, int screenWidth, int screenHeight);

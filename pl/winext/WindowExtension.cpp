@@ -30,6 +30,7 @@ DWORD CWindowExtension::WaitLimit() const { return std::max<DWORD>(200, settings
 void CWindowExtension::AddRemoveWindowExtension(bool add) {
   pldLog(4, "Entered CPLMain::AddRemoveWindowExtension(%d)", int(add));
   PL_GUARD_VOID([&] {
+    if (add) on_ = settings_.global.enableWindowExtension;
     if (add && !settings_.global.enableWindowExtension) {
       RemoveAll();  // what a run that ended without its shutdown left in the menus
       pldLog(4, "Leaving CPLMain::AddRemoveWindowExtension (Not enabled)");
@@ -76,8 +77,13 @@ BOOL CWindowExtension::RemoveSystemMenu(HWND w) {
 void CWindowExtension::EnableWindowExtension(bool enable) {
   pldLog(4, "Entered CPLMain::EnableWindowExtension(%d)", int(enable));
   settings_.global.enableWindowExtension = enable;
+  on_ = enable;
   plhEnableWindowExtension(enable);
   AddRemoveWindowExtension(enable);
+}
+
+void CWindowExtension::FollowSetting() {
+  if (settings_.global.enableWindowExtension != on_) EnableWindowExtension(settings_.global.enableWindowExtension);
 }
 
 void CWindowExtension::OnNumberOfDesktopsChanged() {

@@ -22,6 +22,8 @@ class CWindowExtension {
   BOOL RemoveSystemMenu(HWND w);
   // Switches the extension on or off at run time (the setting, the hooks' flag and every window).
   void EnableWindowExtension(bool enable);
+  // The setting changed elsewhere (Options): switches the extension to match it.
+  void FollowSetting();
   // The number of desktops changed: the entries are rebuilt while the extension is on.
   void OnNumberOfDesktopsChanged();
 
@@ -31,4 +33,5 @@ class CWindowExtension {
 
   Settings& settings_;
   const CDeskModel& model_;
+  bool on_ = false;  // the state the windows were last given
 };

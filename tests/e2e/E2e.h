@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include "TestApp.h"
@@ -46,6 +47,25 @@ inline bool WaitCurrent(int desktop, DWORD timeoutMs = 20000, const std::functio
 inline bool SwitchTo(int desktop, DWORD timeoutMs = 20000) {
   RequestSwitch(desktop);
   return WaitCurrent(desktop, timeoutMs);
+}
+
+// Presses the keys together on the keyboard (SendInput): down in order, up in reverse order.
+inline void Press(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> in;
+  for (WORD k : keys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = keys.end(); it != keys.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
 }
 
 inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }

@@ -6,25 +6,8 @@
 
 namespace {
 
+using e2e::Press;
 using e2e::Visible;
-
-void Press(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> in;
-  for (WORD k : keys) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    in.push_back(i);
-  }
-  for (auto it = keys.end(); it != keys.begin();) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *--it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
-}
 
 DWORD CurrentDesktop() {
   DWORD current = 0;  // absent until the first switch

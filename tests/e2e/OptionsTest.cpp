@@ -1,0 +1,385 @@
+// The Options dialog driven the way a user drives it: opened from the control menu's command, its
+// groups opened and its controls found by their labels, clicked and filled in, closed with O&K or
+// &Cancel. Checked by what the registry holds afterwards and by what the running program does at
+// once: tray icons and tips, hotkeys, the number of desktops and where windows went.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include "E2e.h"
+#include "PLDeskPassword.h"
+#include "TrayReader.h"
+#include "plWire.h"
+#include "resource.h"
+
+namespace {
+
+using e2e::Press;
+using e2e::Visible;
+using Snapshot = std::map<std::string, std::string>;  // "key\value" -> type and data
+
+const char kTitle[] = "Plurana - Options";
+
+// Every value under the Settings key, subkeys included.
+void ReadKey(HKEY key, const std::string& path, Snapshot& out) {
+  char name[512];
+  BYTE data[4096];
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+    if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    out[path + "\\" + name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dataSize);
+  }
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = sizeof(name);
+    if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY sub = nullptr;
+    if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    out[path + "\\" + name + "\\"] = "key";
+    ReadKey(sub, path + "\\" + name, out);
+    RegCloseKey(sub);
+  }
+}
+
+Snapshot SettingsSnapshot() {
+  Snapshot s;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, PL_REG_SETTINGS, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    ReadKey(key, "Settings", s);
+    RegCloseKey(key);
+  }
+  return s;
+}
+
+// The names whose values differ between two snapshots (added, removed or changed).
+std::set<std::string> Changed(const Snapshot& before, const Snapshot& after) {
+  std::set<std::string> names;
+  for (const auto& [name, value] : before) {
+    auto it = after.find(name);
+    if (it == after.end() || it->second != value) names.insert(name);
+  }
+  for (const auto& [name, value] : after)
+    if (!before.count(name)) names.insert(name);
+  return names;
+}
+
+std::string Text(HWND w) {
+  char text[512] = {};
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof(text), LPARAM(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+  return text;
+}
+
+std::string ClassOf(HWND w) {
+  char name[64] = {};
+  GetClassNameA(w, name, sizeof(name));
+  return name;
+}
+
+// The Options dialog of a running pl.exe, found and driven from outside.
+class OptionsDialog {
+ public:
+  // Opens it with a command of the control menu: "&Options..." or a desktop's "&Configure".
+  explicit OptionsDialog(plt::Plurana& pl, UINT command = ID_OPTIONS) : pid_(pl.Proc().Pid()) {
+    PostMessageA(pl.Window(), WM_COMMAND, command, 0);
+    plt::WaitUntil([&] { return (dialog_ = plt::FindTopWindow(kTitle, pid_)) != nullptr; }, 10000);
+    tree_ = dialog_ ? GetDlgItem(dialog_, IDC_OPTIONS_TREE) : nullptr;
+  }
+  ~OptionsDialog() {
+    if (Open()) PostMessageA(dialog_, WM_COMMAND, IDCANCEL, 0);
+  }
+  bool Open() const { return dialog_ && IsWindow(dialog_); }
+
+  // The value control of the item labelled `label`, the first after the group button `group`.
+  HWND Item(const char* group, const char* label) const {
+    bool inGroup = false;
+    for (HWND c = GetWindow(tree_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      std::string cls = ClassOf(c), text = Text(c);
+      if (!inGroup) inGroup = cls == "Button" && text == group;
+      else if (cls == "Static" && text == label) return GetWindow(c, GW_HWNDNEXT);
+    }
+    return nullptr;
+  }
+  HWND Group(const char* label) const {
+    for (HWND c = GetWindow(tree_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (ClassOf(c) == "Button" && Text(c) == label) return c;
+    return nullptr;
+  }
+  // Clicks a group open; true when its rows show.
+  bool OpenGroup(const char* label) const {
+    HWND g = Group(label);
+    if (!g) return false;
+    if (!IsOpen(label)) SendMessageA(g, BM_CLICK, 0, 0);
+    return IsOpen(label);
+  }
+  bool IsOpen(const char* label) const {
+    HWND g = Group(label);
+    return g && SendMessageA(g, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  bool Type(const char* group, const char* label, const std::string& text) const {
+    HWND edit = Item(group, label);
+    return edit && IsWindowVisible(edit) && SendMessageA(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+  }
+  bool Click(const char* group, const char* label) const {
+    HWND box = Item(group, label);
+    if (!box || !IsWindowVisible(box)) return false;
+    SendMessageA(box, BM_CLICK, 0, 0);
+    return true;
+  }
+  bool SetHotKey(const char* group, const char* label, BYTE vk, BYTE flags) const {
+    HWND control = Item(group, label);
+    if (!control || !IsWindowVisible(control)) return false;
+    SendMessageA(control, HKM_SETHOTKEY, MAKEWORD(vk, flags), 0);
+    return true;
+  }
+  // Presses a button of the dialog (posted: what it starts may ask the user first).
+  void Press(int id) const { PostMessageA(GetDlgItem(dialog_, id), BM_CLICK, 0, 0); }
+  bool WaitClosed() const {
+    return plt::WaitUntil([&] { return !IsWindow(dialog_); }, 20000);
+  }
+
+ private:
+  DWORD pid_;
+  HWND dialog_ = nullptr;
+  HWND tree_ = nullptr;
+};
+
+::testing::AssertionResult ShowsTips(const std::vector<std::string>& expected) {
+  std::vector<std::string> seen;
+  if (plt::WaitUntil([&] { return (seen = e2e::TrayTips()) == expected; }, 15000)) return ::testing::AssertionSuccess();
+  std::ostringstream text;
+  for (const std::string& tip : seen) text << " [" << tip << "]";
+  return ::testing::AssertionFailure() << "tray shows:" << text.str();
+}
+
+// True when this process can take the hotkey (nobody else holds it); it is given back at once.
+bool HotKeyFree(UINT mods, UINT vk) {
+  if (!RegisterHotKey(nullptr, 0x3FFF, mods, vk)) return false;
+  UnregisterHotKey(nullptr, 0x3FFF);
+  return true;
+}
+
+class Options : public testing::Test {
+ protected:
+  void SetUp() override {
+    plt::ResetRegistry();
+    plt::SetString("Settings", "DebugFile", "c:\\plurana-options.log");
+    plt::SetDword("Settings", "EnableSwitchProgBar", 0);
+    plt::SetDword("Settings", "ShowToolBar", 0);
+  }
+};
+
+TEST_F(Options, CancelWritesNothingAndOkWritesExactlyTheEditedValues) {
+  // A hotkey with the Windows key, which the hotkey control cannot show, and a style bit beyond
+  // the two check boxes: an untouched row keeps both.
+  plt::SetString("Settings\\Desktop3", "HotKeyMods", "10");
+  plt::SetDword("Settings\\Desktop4", "Style", 0x13);
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  ASSERT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-Win-3)", "Desktop 4 (Ctrl-4)",
+                         "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
+  const Snapshot before = SettingsSnapshot();
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    EXPECT_TRUE(options.Click("General", "Show AutoStartup Monitor"));
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "3"));
+    ASSERT_TRUE(options.OpenGroup("Desktop 2"));
+    EXPECT_TRUE(options.Type("Desktop 2", "Name", "Cancelled"));
+    options.Press(IDCANCEL);
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  EXPECT_EQ(SettingsSnapshot(), before) << "Cancel leaves the whole Settings key as it was";
+
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    EXPECT_TRUE(options.Click("General", "Show AutoStartup Monitor"));
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    ASSERT_TRUE(options.OpenGroup("Desktop 2"));
+    EXPECT_TRUE(options.Type("Desktop 2", "Name", "Mail"));
+    EXPECT_TRUE(options.Click("Desktop 2", "Show Taskbar"));
+    ASSERT_TRUE(options.OpenGroup("Advanced"));
+    EXPECT_TRUE(options.Type("Advanced", "Window timeout (seconds)", "25"));
+    options.Press(IDOK);
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  const Snapshot after = SettingsSnapshot();
+  EXPECT_EQ(Changed(before, after),
+            (std::set<std::string>{"Settings\\EnableAutoStartupMonitor", "Settings\\WindowTimeout",
+                                   "Settings\\Desktop2\\Title", "Settings\\Desktop2\\Style"}));
+  DWORD value = 99;
+  EXPECT_TRUE(plt::GetDword("Settings", "EnableAutoStartupMonitor", &value) && value == 0);
+  EXPECT_TRUE(plt::GetDword("Settings", "WindowTimeout", &value) && value == 25);
+  EXPECT_TRUE(plt::GetDword("Settings\\Desktop2", "Style", &value) && value == 5) << "the desktop without the taskbar";
+  std::string title;
+  EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "Title", &title) && title == "Mail");
+  // The new name shows at once in the tray.
+  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Mail (Ctrl-2)", "Desktop 3 (Ctrl-Win-3)", "Desktop 4 (Ctrl-4)",
+                         "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
+}
+
+TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  ASSERT_TRUE(e2e::SwitchTo(4));
+  HWND fourth = app.Create("window name=d4 title=OnFour x=60 y=60");
+  ASSERT_TRUE(e2e::SwitchTo(5));
+  HWND fifth = app.Create("window name=d5 title=OnFive x=300 y=200");
+  ASSERT_TRUE(fourth && fifth);
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  ASSERT_FALSE(Visible(fourth) || Visible(fifth));
+
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "3"));
+    options.Press(IDOK);
+    EXPECT_TRUE(plt::AnswerBox("Plurana - Number of Desktops", "OK")) << "the move of the windows is told";
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Arrange (Alt-A)"}));
+  EXPECT_EQ(UINT_PTR(GetPropA(pl.Window(), PL_PROP_NUMBER_OF_DESKTOPS)), 3u);
+  DWORD count = 0;
+  EXPECT_TRUE(plt::GetDword("Settings", "DeskCount", &count) && count == 3);
+  EXPECT_TRUE(HotKeyFree(MOD_CONTROL, '4') && HotKeyFree(MOD_CONTROL, '5')) << "the removed desktops' hotkeys are gone";
+  EXPECT_FALSE(HotKeyFree(MOD_CONTROL, '3'));
+
+  // "pl.exe 5" is refused now as any desktop beyond the count is; "pl.exe 3", forwarded after
+  // it, is handled after it. No window was lost: both are on desktop 3.
+  bool sawFive = false;
+  e2e::RequestSwitch(5);
+  e2e::RequestSwitch(3);
+  ASSERT_TRUE(e2e::WaitCurrent(3, 20000, [&] { sawFive |= e2e::CurrentDesktop() == 4; }));
+  EXPECT_FALSE(sawFive);
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(fourth) && Visible(fifth); }, 10000));
+  EXPECT_EQ(e2e::MapOf(fourth), 1u << 2);
+  EXPECT_EQ(e2e::MapOf(fifth), 1u << 2);
+
+  // Raised to seven: the new desktops are there at once.
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "7"));
+    options.Press(IDOK);
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
+                         "Desktop 5 (Ctrl-5)", "Desktop 6 (Ctrl-6)", "Desktop 7 (Ctrl-7)", "Arrange (Alt-A)"}));
+  ASSERT_TRUE(e2e::SwitchTo(7));
+  EXPECT_FALSE(Visible(fourth) || Visible(fifth));
+  Press({VK_CONTROL, '3'});
+  EXPECT_TRUE(e2e::WaitCurrent(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(fourth) && Visible(fifth); }, 10000));
+}
+
+TEST_F(Options, ChangedHotKeysWorkAtOnceAndATakenOneIsTold) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  // Another program holds Ctrl+Alt+Z.
+  ASSERT_TRUE(RegisterHotKey(nullptr, 0x3FFE, MOD_CONTROL | MOD_ALT, 'Z'));
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    ASSERT_TRUE(options.OpenGroup("Desktop 2"));
+    EXPECT_TRUE(options.SetHotKey("Desktop 2", "Switch Hotkey", 'Y', HOTKEYF_CONTROL | HOTKEYF_ALT));
+    ASSERT_TRUE(options.OpenGroup("Desktop 3"));
+    EXPECT_TRUE(options.SetHotKey("Desktop 3", "Switch Hotkey", 'Z', HOTKEYF_CONTROL | HOTKEYF_ALT));
+    options.Press(IDOK);
+    EXPECT_TRUE(plt::AnswerBox("Plurana - Hotkeys", "OK")) << "Ctrl+Alt+Z is held by this test";
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  UnregisterHotKey(nullptr, 0x3FFE);
+  EXPECT_TRUE(HotKeyFree(MOD_CONTROL, '2')) << "the old hotkey is given back";
+  std::string key;
+  EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "HotKey", &key) && key == "89");
+  Press({VK_CONTROL, VK_MENU, 'Y'});
+  EXPECT_TRUE(e2e::WaitCurrent(2)) << "the new hotkey switches without a restart";
+}
+
+TEST_F(Options, ANewPasswordIsConfirmedAndThenAskedOnEntering) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    ASSERT_TRUE(options.OpenGroup("Desktop 2"));
+    EXPECT_TRUE(options.Type("Desktop 2", "Password", "Sesame42"));
+    options.Press(IDOK);
+    HWND confirm = nullptr;
+    ASSERT_TRUE(plt::WaitUntil([&] { return (confirm = plt::FindTopWindow("Confirm password")) != nullptr; }, 10000));
+    SendMessageA(GetDlgItem(confirm, IDC_PASSWORD_EDIT), WM_SETTEXT, 0, LPARAM("Sesame42"));
+    plt::ClickButton(confirm, "OK");
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  std::string stored;
+  EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "Password", &stored));
+  EXPECT_EQ(stored, TransformPassword("Sesame42"));
+
+  e2e::RequestSwitch(2);
+  EXPECT_TRUE(plt::WaitUntil([] { return plt::FindTopWindow("Plurana - Enter password for Desktop 2") != nullptr; }, 10000))
+      << "entering desktop 2 asks its password";
+  EXPECT_TRUE(plt::AnswerBox("Plurana - Enter password for Desktop 2", "Cancel"));
+  EXPECT_EQ(e2e::CurrentDesktop(), 99u) << "no switch without the password";
+}
+
+TEST_F(Options, OpenedFromQuickConfigAndAtAProtectedDesktopAppliedWhileOpen) {
+  plt::SetString("Settings\\Desktop2", "Password", TransformPassword("Sesame42"));
+  plt::SetDword("Settings\\Warnings", "ShowDisabledWindowWarning", 0);
+  // QuickConfig's "&Options..." opens the dialog; it is cancelled and QuickConfig closed.
+  bool sawOptions = false, clicked = false;
+  plt::Plurana pl("", true, [&] {
+    if (HWND options = plt::FindTopWindow(kTitle)) {
+      sawOptions = true;
+      PostMessageA(options, WM_COMMAND, IDCANCEL, 0);
+    } else if (HWND quick = plt::FindTopWindow("Plurana - QuickConfig")) {
+      if (!clicked) clicked = plt::ClickButton(quick, "&Options...");
+      else if (sawOptions) plt::ClickButton(quick, "O&K");
+    }
+  });
+  ASSERT_TRUE(pl.Started());
+  EXPECT_TRUE(sawOptions);
+
+  // "Configure Desktop 2" of the control menu: desktop 2 is protected and not the current one,
+  // so the dialog opens at "General" and desktop 2's rows open after its password.
+  OptionsDialog options(pl, ID_DESKTOP_CONFIGURE_FIRST + 1);
+  ASSERT_TRUE(options.Open());
+  EXPECT_TRUE(options.IsOpen("General"));
+  EXPECT_TRUE(options.IsOpen("Virtual Desktops"));
+  EXPECT_FALSE(options.IsOpen("Desktop 2"));
+  PostMessageA(options.Group("Desktop 2"), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_TRUE(plt::WaitUntil([&] { return (ask = plt::FindTopWindow("Enter password")) != nullptr; }, 10000));
+  SendMessageA(GetDlgItem(ask, IDC_PASSWORD_EDIT), WM_SETTEXT, 0, LPARAM("Sesame42"));
+  plt::ClickButton(ask, "OK");
+  ASSERT_TRUE(plt::WaitUntil([&] { return options.IsOpen("Desktop 2"); }, 10000));
+
+  // &Apply applies and keeps the dialog open.
+  EXPECT_TRUE(options.Type("Desktop 2", "Name", "Work"));
+  options.Press(ID_OPTIONS_APPLY);
+  EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Work (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
+                         "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
+  EXPECT_TRUE(options.Open());
+
+  // "Reset all Warnings" deletes the Warnings key at once; Cancel afterwards undoes neither.
+  options.Press(IDC_OPTIONS_RESET_WARNINGS);
+  EXPECT_TRUE(plt::WaitUntil([] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, PL_REG_WARNINGS, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+    RegCloseKey(key);
+    return false;
+  }));
+  options.Press(IDCANCEL);
+  ASSERT_TRUE(options.WaitClosed());
+  std::string title;
+  EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "Title", &title) && title == "Work");
+  EXPECT_FALSE(plt::ValueExists("Settings\\Warnings", "ShowDisabledWindowWarning"));
+}
+
+}  // namespace
