@@ -151,7 +151,8 @@ TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   EXPECT_NE(out.find("Moved window"), std::string::npos) << out;
   EXPECT_NE(out.find("1 window(s) moved/copied"), std::string::npos) << out;
   EXPECT_EQ(MapOf(target), 1u << 2) << "on desktop 3 only";
-  EXPECT_FALSE(Visible(target));
+  // Hidden asynchronously, behind the show commands of the switch in the same application.
+  EXPECT_TRUE(plt::WaitUntil([&] { return !Visible(target); }));
   ASSERT_TRUE(e2e::SwitchTo(3));
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(target); }));
 }

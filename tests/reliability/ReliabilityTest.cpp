@@ -474,7 +474,7 @@ TEST_F(Reliability, HostileRegistryValuesFallBackToDefaultsAndAreRewritten) {
       plt::Plurana pl("", false, [] {
         plt::AnswerBox("Plurana - Debug Logging", "OK", 0);  // a level that passes for a high one
       });
-      ASSERT_TRUE(pl.Started());
+      ASSERT_TRUE(pl.Started()) << ProgramState();
       EXPECT_TRUE(Switch(2));
       EXPECT_TRUE(Switch(1));
       ASSERT_TRUE(pl.Close(20000));
