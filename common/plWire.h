@@ -33,6 +33,8 @@
 #define PL_REPLY_RETRY 3    // a switch is under way: nothing was done; send the request again once it is over
 // Sent to the pager window: wParam desktop index (before hiding it / after entering it).
 #define PL_WM_DESKBAND_SNAPSHOT (WM_USER + 1)
+// Sent to the pager window: redraw every pane.
+#define PL_WM_DESKBAND_REDRAW (WM_USER + 2)
 
 // ---- External codes carried by PL_WM_EXTERNAL
 enum PlExternalCode : UINT {

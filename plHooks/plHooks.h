@@ -72,6 +72,9 @@ PLH_API BOOL PLH_CALL plhSetLayeredWindowAttributes(HWND window, COLORREF key, B
 PLH_API HWND PLH_CALL plhSetToolBarWindow(HWND window);
 PLH_API BOOL PLH_CALL plhEnableWindowExtension(BOOL enable);
 PLH_API BOOL PLH_CALL plhEnableOrphanTracking(BOOL enable);
+// The shell's desktop list view: first child of the first child of "Progman" / "Program Manager";
+// null (logged) when any of the three is missing.
+PLH_API HWND PLH_CALL plhGetDesktopIconWindow();
 // Adds the extension entry ("Plurana...", 0xC150) to the system menu of a window of the calling
 // process (menus are private to their process under Wine); FALSE while the extension is off, in
 // the main program, for windows of other processes and console windows (which get the property

@@ -159,9 +159,6 @@ Outcome CarryOut(HWND target, WPARAM request, LPARAM argument) {
     case PL_REQ_UNLOCK_FOREGROUND:
       plhUnlockForegroundWindow();
       return Outcome::SetAndSwallow;
-    case PL_REQ_ICON_POSITIONS:
-    case PL_REQ_LIST_ICONS:
-      return plhCarryOutIconRequest(target, request, argument) ? Outcome::CloseAndSwallow : Outcome::CloseOnly;
     case PL_REQ_START_MONITOR:
       StartMonitorThread();
       return Outcome::CloseAndSwallow;
@@ -178,6 +175,9 @@ void SignalDone(HANDLE done) {
 }  // namespace
 
 BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument) {
+  // The icon work completes through its own three events.
+  if (request == PL_REQ_ICON_POSITIONS || request == PL_REQ_LIST_ICONS)
+    return PLD_GUARD(FALSE, [&] { return plhCarryOutIconRequest(target, request, argument); });
   UniqueHandle done(OpenEventA(EVENT_MODIFY_STATE, FALSE, PL_EVENT_MESSAGE_COMPLETION));
   if (!done) {
     pldLog(4, "Leaving plhMsgProcIntercept (Failed to open MessageCompletionEvent, error=%d)", int(GetLastError()));

@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include "Help.h"
 #include "PLStart.h"
+#include "PagerInfo.h"
 #include "Reg.h"
 #include "SehGuard.h"
 #include "StartMenu.h"
@@ -47,7 +48,10 @@ CPLMain::CPLMain()
       tray_(settings_, model_, desktopIcons_, *this, ui_, switcher_, settingsApplied_),
       toolBar_(settings_, model_, desktopIcons_, *this, ui_, [this](UINT clicked) { tray_.ShowControlMenu(clicked, false); }),
       screen_(settings_, platform_),
-      wallpaper_(settings_) {
+      wallpaper_(settings_),
+      icons_(settings_, model_,
+             [this](const char* text, const char* caption, UINT flags) { return prompt_.Ask(text, caption, flags); }),
+      shellWatch_(model_, ui_, shellWindow_, desktopWindow_, ShellWatchFollowers()) {
   Wire();
   InitialiseDesks();
 }
@@ -59,6 +63,10 @@ void CPLMain::Wire() {
   switcher_.SetScreenMode(&screen_);
   switcher_.SetWallpaper(&wallpaper_);
   switcher_.SetToolBar(&toolBar_);
+  switcher_.SetIconLayout(&icons_);
+  external_.SetIconRequests(&icons_);
+  // Display, work-area and power reports restart their one-shot recovery timer.
+  external_.recoveryRequested.Subscribe([this](UINT_PTR timer) { shellWatch_.Schedule(timer); });
   tray_.SetToolBar(&toolBar_);
   // The toolbar shows what the tray shows: attention, its blinking, the control mode.
   model_.attentionChanged.Subscribe([this](int, bool) { toolBar_.ModifyToolBar(); });
@@ -74,6 +82,10 @@ void CPLMain::Wire() {
   switcher_.desktopSwitched.Subscribe(
       [this](int from, int to) { PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to)); });
   model_.attentionChanged.Subscribe([this](int d, bool on) { tray_.OnAttentionChanged(d, on); });
+  tray_.pagerInfoRequested.Subscribe([this] {
+    if (ShowPagerInfo(appIcon_, platform_))
+      ShowHelpTopic(nullptr, settings_.global.installDir, "Pager.htm", "CPLMain::OnShowPager");
+  });
   tray_.helpRequested.Subscribe(
       [this] { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); });
   external_.shutdownRequested.Subscribe([this] { Shutdown(false); });
@@ -82,6 +94,15 @@ void CPLMain::Wire() {
   external_.menuRequested.Subscribe([this](int desktop) {
     tray_.ShowControlMenu(desktop >= 0 ? UINT(TRAY_DESKTOP_FIRST + desktop) : 0, false);
   });
+}
+
+ShellWatchActions CPLMain::ShellWatchFollowers() {
+  ShellWatchActions follow;
+  follow.addTrayIcons = [this] { tray_.AddTrayIcons(); };
+  follow.applyDesktopStyle = [this] { switcher_.ShowHideSystemWindows(settings_.desktops[model_.Current()].style); };
+  follow.reloadIcons = [this] { icons_.Reload(); };
+  follow.moveToolBarOnScreen = [this] { toolBar_.PlaceToolBar(); };
+  return follow;
 }
 
 CPLMain::~CPLMain() {
@@ -108,6 +129,7 @@ void CPLMain::InitialiseDesks() {
     WarnAboutDebugLevel(appIcon_, g.debugLevel);
     pldDeleteDebugFile();
     StartHooksLibrary();
+    icons_.LoadIconSets();
     pldLog(4, "Leaving CPLMain::InitialiseDesks");
   });
 }
@@ -190,7 +212,8 @@ LRESULT CPLMain::OnCreate() {
     screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, 0, false);
     screen_.SetSaveScreenSettings(0, PL_STARTUP_SLOT, true);
   }
-  SetTimer(hwnd(), PL_TIMER_CHECK_SHELL, 5000, nullptr);
+  shellWatch_.SetWindow(hwnd());
+  shellWatch_.Start();
   SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
   wallpaper_.SetOwner(hwnd(), appIcon_);
   if (wallpaper_.Enabled()) {
@@ -207,7 +230,20 @@ LRESULT CPLMain::OnCreate() {
   plhHook();
   // The entries go into the menus through the hooks, so after plhHook.
   windowExtension_.AddRemoveWindowExtension(true);
-  // The start-up icon layout is saved and desktop 0's layout loaded here.
+  CIconLayout::Environment icons;
+  icons.memoryBlock = memoryBlock_;
+  icons.blockSize = memoryBlock_ ? PLH_MEMORY_BLOCK_SIZE : 0;
+  icons.plMessage = plMessage_;
+  icons.loadEvent = events_[1].get();
+  icons.saveEvent = events_[2].get();
+  icons.getEvent = events_[3].get();
+  icons.platform = platform_;
+  icons.hooksAnswer = [this](HWND w) {
+    std::string module;
+    return windowQuery_.GetWindowModule(w, module);
+  };
+  icons_.SetEnvironment(icons);
+  icons_.OnStartup();
   PublishProperties();
   pldLog(4, "Leaving CPLMain::OnCreate");
   return 0;
@@ -254,12 +290,12 @@ void CPLMain::Shutdown(bool showAll) {
     pldLog(4, "Entered CPLMain::Shutdown(%d)", int(showAll));
     toolBar_.SaveToolBarPosition(model_.Current());
     ui_.SetShuttingDown();
-    KillTimer(hwnd(), PL_TIMER_CHECK_SHELL);
+    shellWatch_.Stop();
     KillTimer(hwnd(), PL_TIMER_PERIODIC);
     KillTimer(hwnd(), PL_TIMER_BLINK);
     SaveSettings(settings_, toolBar_.Exists() && toolBar_.Visible());
     hotKeys_.UnregisterSwitchHotKeys();
-    // The current desktop's icon layout is saved and the start-up layout restored here.
+    icons_.OnShutdown(model_.Current());
 
     std::vector<int> slots;
     for (int j = 0; j < model_.Count(); ++j) slots.push_back(j);
@@ -311,10 +347,9 @@ void CPLMain::Shutdown(bool showAll) {
 // ---- Messages -----------------------------------------------------------------------------------
 
 void CPLMain::OnTimer(UINT_PTR id) {
-  if (slots_.OnTimer(id)) return;
+  if (slots_.OnTimer(id) || shellWatch_.OnTimer(id)) return;
   switch (id) {
     case PL_TIMER_BLINK: tray_.OnBlinkTimer(); break;
-    case PL_TIMER_CHECK_SHELL:  // the shell watch comes here
     case PL_TIMER_PERIODIC:
     default:
       break;

@@ -14,6 +14,7 @@
 #include "DesktopIcons.h"
 #include "ExternalMessages.h"
 #include "HotKeyManager.h"
+#include "IconAppearance.h"
 #include "MessageBoxPrompt.h"
 #include "MoveCopy.h"
 #include "PLDeskBar.h"
@@ -23,6 +24,7 @@
 #include "PLWallpaper.h"
 #include "Recovery.h"
 #include "Settings.h"
+#include "ShellWatch.h"
 #include "Signal.h"
 #include "Switcher.h"
 #include "Tray.h"
@@ -64,6 +66,8 @@ class CPLMain : public CWindow {
   void OnTimer(UINT_PTR id);
   void OnCommand(UINT id);
   void ShowQuickConfig();
+  // What the shell watch does when the shell restarts or the display, power or work area changes.
+  ShellWatchActions ShellWatchFollowers();
 
   // Services and shared state, then the components in the order they depend on each other.
   HICON appIcon_ = nullptr;
@@ -92,10 +96,12 @@ class CPLMain : public CWindow {
   CPLDeskBar toolBar_;
   CPLScreenSettings screen_;
   CPLWallpaper wallpaper_;
+  CIconAppearance icons_;
   CDeferredRequests deferred_;
 
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
+  CShellWatch shellWatch_;        // keeps the two handles above up to date
   UINT plMessage_ = 0;
   void* memoryBlock_ = nullptr;
   UniqueHandle events_[4];
