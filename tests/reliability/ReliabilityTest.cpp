@@ -107,6 +107,8 @@ bool Switch(int desktop) {
   bool done = e2e::WaitCurrent(desktop, 60000, [] {
     for (const char* question : {"Plurana - Failed to hide windows", "Plurana - Failed to show windows"})
       if (plt::AnswerBox(question, "&Yes", 0)) ++g_figures.keptTrying;
+    // A shell whose icon work never completes (the shared block spoiled): the user stops waiting.
+    plt::AnswerBox("Plurana - Icon Positions", "&No", 0);
   });
   g_figures.switches += done;
   if (!done) printf("switch to %d failed:\n%s", desktop, ProgramState().c_str());
