@@ -56,8 +56,7 @@ CPLMain::CPLMain()
   InitialiseDesks();
 }
 
-// Who follows whom. Requests for windows that are not built yet (Arrange, Options, the pager
-// information) have no subscriber.
+// Who follows whom.
 void CPLMain::Wire() {
   switcher_.SetMoveCopy(&moveCopy_);
   switcher_.SetScreenMode(&screen_);
@@ -86,6 +85,14 @@ void CPLMain::Wire() {
     if (ShowPagerInfo(appIcon_, platform_))
       ShowHelpTopic(nullptr, settings_.global.installDir, "Pager.htm", "CPLMain::OnShowPager");
   });
+  // No Arrange window in this version: its commands (tray, control menu, toolbar, hotkey) say so
+  // instead of doing nothing.
+  auto noArrange = [this] {
+    prompt_.Ask("The Arrange window is not available in this version of Plurana.", "Plurana - Arrange",
+                MB_OK | MB_ICONINFORMATION);
+  };
+  tray_.arrangeRequested.Subscribe(noArrange);
+  hotKeys_.arrangeRequested.Subscribe(noArrange);
   tray_.helpRequested.Subscribe(
       [this] { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); });
   external_.shutdownRequested.Subscribe([this] { Shutdown(false); });

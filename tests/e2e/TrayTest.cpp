@@ -251,6 +251,24 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
                          "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
 }
 
+// Without an Arrange window its commands answer with a box rather than doing nothing: the tray
+// icon, the control menu's item and the hotkey's request alike.
+TEST_F(Tray, ArrangeCommandsSayTheWindowIsNotAvailable) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  const auto answered = [] {
+    HWND box = nullptr;
+    if (!plt::WaitUntil([&] { return (box = plt::FindTopWindow("Plurana - Arrange")) != nullptr; }, 10000)) return false;
+    return plt::ClickButton(box, "OK") && plt::WaitUntil([&] { return !IsWindow(box); }, 5000);
+  };
+  Click(pl.Window(), kArrange);
+  EXPECT_TRUE(answered()) << "the Arrange tray icon";
+  PostMessageA(pl.Window(), WM_COMMAND, 32786, 0);
+  EXPECT_TRUE(answered()) << "the control menu's Arrange...";
+  PostMessageA(pl.Window(), WM_HOTKEY, 10, MAKELPARAM(MOD_ALT, 'A'));
+  EXPECT_TRUE(answered()) << "the Arrange hotkey";
+}
+
 TEST_F(Tray, ClosingWhileTheMenuIsOpenEndsTheMenuAndRemovesTheIcons) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());

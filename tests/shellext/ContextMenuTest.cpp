@@ -104,6 +104,28 @@ TEST_F(ContextMenu, CommandsHandTheIconNamesToPlurana) {
   EXPECT_TRUE(Has(plt::ReadFileText(kLog), "MoveCopyIconToDesktop(TRUE, PlAlpha, 2, ...)")) << "both icons of the selection";
 }
 
+// The whole way: the menu's command reaches pl.exe, which takes the icon off this desktop's list
+// view and shows it on the chosen desktop at the place it had.
+TEST_F(ContextMenu, MoveToDesktopTakesTheIconThere) {
+  ASSERT_TRUE(registered_.ok);
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  constexpr long kParked = 4096;
+  const plfx::ShellItem before = plfx::FakeShellItem("PlBeta");
+  ASSERT_EQ(before.name, "PlBeta");
+  ASSERT_NE(before.x, kParked) << "left parked by an earlier test";
+  const std::string out = shx::CtxHost("--choose \"Plurana/&Move to Desktop/Desktop 2\" PlBeta");
+  EXPECT_TRUE(Has(out, "invoke=0x00000000")) << out;
+  EXPECT_TRUE(plt::WaitUntil([] {
+    const plfx::ShellItem i = plfx::FakeShellItem("PlBeta");
+    return i.x == kParked && i.y == kParked;
+  })) << "gone from desktop 1";
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("PlBeta") == before; })) << "on desktop 2 at its place";
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([] { return plfx::FakeShellItem("PlBeta").x == kParked; })) << "desktop 1 keeps it off";
+}
+
 TEST_F(ContextMenu, RefusedCommandsPostNothing) {
   ASSERT_TRUE(registered_.ok);
   plt::Plurana pl;
