@@ -136,9 +136,7 @@ bool CreateStartMenu(const std::string& installDir) {
   pldLog(4, "Entered CPLMain::CreateStartMenu");
   return PL_GUARD(false, [&]() -> bool {
     CReg settings(PL_REG_SETTINGS);
-    // A value that is no folder name (another type, empty, too long) is no record: made afresh.
-    std::string recorded;
-    if (settings.ReadString(kFolderValue, recorded) && !recorded.empty()) {
+    if (settings.QueryValue(kFolderValue, nullptr, nullptr)) {
       pldLog(4, "Leaving CPLMain::CreateStartMenu=TRUE (Start menu exists)");
       return true;
     }

@@ -475,6 +475,7 @@ TEST_F(Reliability, HostileRegistryValuesFallBackToDefaultsAndAreRewritten) {
     {
       plt::Plurana pl("", false, [] {
         plt::AnswerBox("Plurana - Debug Logging", "OK", 0);  // a level that passes for a high one
+        plt::AnswerBox("Plurana - Start Menu Folder", "&No", 0);  // the folder is asked for, not assumed
       });
       ASSERT_TRUE(pl.Started()) << ProgramState();
       EXPECT_TRUE(Switch(2));
@@ -487,6 +488,9 @@ TEST_F(Reliability, HostileRegistryValuesFallBackToDefaultsAndAreRewritten) {
       auto it = std::find_if(rewritten.begin(), rewritten.end(),
                              [&](const StoredValue& r) { return r.key == v.key && r.name == v.name; });
       if (it == rewritten.end()) continue;  // values written only when they are set
+      // The start-menu record (StartMenuFolder, StartMenuFolderRelative) is the user's answer to a
+      // question when it is unusable, not a default (AutoStartupTest).
+      if (v.name.rfind("StartMenuFolder", 0) == 0) continue;
       EXPECT_EQ(it->type, v.type) << v.key << "\\" << v.name;
     }
     DWORD count = 0;
