@@ -1,4 +1,6 @@
 #include "PLProgress.h"
+#include <algorithm>
+#include <iterator>
 #include "framework/Handles.h"
 #include "plDebug.h"
 #include "../resources/resource.h"
@@ -7,9 +9,11 @@ namespace {
 
 constexpr UINT_PTR kSettleTimer = 10000;  // fires once a switch is over
 constexpr UINT kSettleMs = 100;
-constexpr UINT kIconWaitMs = 100;         // a window that does not answer this fast gets its class icon
-constexpr DWORD kPaintIntervalMs = 50;    // repaints while a switch keeps the thread busy
+constexpr UINT_PTR kFlushTimer = 10001;   // brings a stale list to the screen when the thread pumps
+constexpr DWORD kPaintIntervalMs = 250;   // repaints while a switch keeps the thread busy
 constexpr UINT kSmallIcon2 = 2;           // ICON_SMALL2: the small icon the system made from the big one
+// A window's icon is asked in this order until one answers with an icon; then its class icons.
+constexpr UINT kIconKinds[] = {ICON_SMALL, kSmallIcon2, ICON_BIG};
 
 // Fixed images of the list, in this order: the four row states, then the expand and collapse
 // glyphs of rows with children, then the icon of windows that have none.
@@ -45,7 +49,22 @@ std::string Numbered(const char* format, int n) {
   return text;
 }
 
+// Icon replies may arrive after a dialog object is gone: they find one only while it lives.
+std::vector<CPLProgress*>& LiveDialogs() {
+  static std::vector<CPLProgress*> live;
+  return live;
+}
+
 }  // namespace
+
+CPLProgress::CPLProgress(Settings& settings, const CDeskModel& model) : settings_(settings), model_(model) {
+  LiveDialogs().push_back(this);
+}
+
+CPLProgress::~CPLProgress() {
+  auto& live = LiveDialogs();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
 bool CPLProgress::Create(HWND owner) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
@@ -98,7 +117,9 @@ void CPLProgress::BeginSwitch(int source, int target, bool screenSettings) {
 
   SetWindowTextA(hwnd(), Numbered("Plurana - Switching to Desktop %u", target + 1).c_str());
   rows_.clear();
-  ListView_DeleteAllItems(list_);
+  shownIds_.clear();
+  ListView_SetItemCountEx(list_, 0, 0);
+  revealId_ = 0;
   ImageList_SetImageCount(images_, kFixedImages);
   SetProgress(0, 0);
   SetInformationText("Plurana is saving the current desktops settings and loading the new desktops settings.");
@@ -115,11 +136,13 @@ void CPLProgress::BeginSwitch(int source, int target, bool screenSettings) {
   if (screenSettings) AddRow(ROW_SHOW_DESKTOP, "Set Resolution", nullptr, ROW_SET_RESOLUTION);
   if (g.enableDesktopIcons) AddRow(ROW_SHOW_DESKTOP, "Restore Desktop Icons", nullptr, ROW_RESTORE_ICONS);
   AddRow(ROW_SHOW_DESKTOP, Numbered("Show Windows (%u)", windows(target)), nullptr, ROW_SHOW_WINDOWS);
-  Repaint(true);
+  Flush();
 }
 
 void CPLProgress::EndSwitch() {
-  if (hwnd()) SetTimer(hwnd(), kSettleTimer, kSettleMs, nullptr);
+  if (!hwnd()) return;
+  Flush();
+  SetTimer(hwnd(), kSettleTimer, kSettleMs, nullptr);
 }
 
 void CPLProgress::StoreChoice() {
@@ -136,6 +159,10 @@ BOOL CPLProgress::OnCommand(WORD id, WORD, HWND) {
 }
 
 INT_PTR CPLProgress::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == kFlushTimer) {
+    Flush();
+    return TRUE;
+  }
   if (msg == WM_TIMER && wp == kSettleTimer) {
     KillTimer(hwnd(), kSettleTimer);
     if (showRequested_)
@@ -148,16 +175,21 @@ INT_PTR CPLProgress::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->hwndFrom == list_ && list_) {
     auto* header = reinterpret_cast<NMHDR*>(lp);
+    if (header->code == LVN_GETDISPINFOA) {
+      OnGetDispInfo(reinterpret_cast<NMLVDISPINFOA*>(lp));
+      return TRUE;
+    }
     if (header->code == NM_CUSTOMDRAW) {
       SetWindowLongPtrA(hwnd(), DWLP_MSGRESULT, OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(lp)));
       return TRUE;
     }
     if (header->code == NM_CLICK) {  // a click on a row with children opens or closes it
-      LVITEMA item{};
-      item.mask = LVIF_PARAM;
-      item.iItem = reinterpret_cast<NMITEMACTIVATE*>(lp)->iItem;
-      int i = item.iItem >= 0 && SendMessageA(list_, LVM_GETITEMA, 0, LPARAM(&item)) ? Find(int(item.lParam)) : -1;
-      if (i >= 0 && HasChildren(i)) SetExpanded(i, !rows_[i].expanded);
+      int pos = reinterpret_cast<NMITEMACTIVATE*>(lp)->iItem;
+      int i = pos >= 0 && size_t(pos) < shownIds_.size() ? Find(shownIds_[pos]) : -1;
+      if (i >= 0 && HasChildren(i)) {
+        SetExpanded(i, !rows_[i].expanded);
+        Flush();
+      }
       return TRUE;
     }
   }
@@ -167,7 +199,8 @@ INT_PTR CPLProgress::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT CPLProgress::OnCustomDraw(NMLVCUSTOMDRAW* cd) const {
   if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
   if (cd->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
-  int i = Find(int(cd->nmcd.lItemlParam));
+  size_t pos = cd->nmcd.dwItemSpec;
+  int i = pos < shownIds_.size() ? Find(shownIds_[pos]) : -1;
   if (i < 0 || rows_[i].state == RowState::Pending) return CDRF_DODEFAULT;
   cd->clrText = StateColour(rows_[i].state);
   cd->clrTextBk = RGB(255, 255, 255);
@@ -188,68 +221,110 @@ void CPLProgress::SetProgress(int range, int position) {
   if (!hwnd()) return;
   SendDlgItemMessageA(hwnd(), IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, range);
   SendDlgItemMessageA(hwnd(), IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
-  Repaint(false);
+  Changed();
 }
 
 void CPLProgress::StepProgress(int count) {
   if (!hwnd()) return;
   SendDlgItemMessageA(hwnd(), IDC_PROGRESS_BAR, PBM_DELTAPOS, count, 0);
-  Repaint(false);
+  Changed();
 }
 
 void CPLProgress::Reveal() {
-  if (!IsWindowVisible(hwnd())) ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
-  FetchWindowIcons();
-  if (listStale_) {
-    listStale_ = false;
-    Rebuild();
+  if (!IsWindowVisible(hwnd())) {
+    listStale_ = true;
+    ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
   }
   SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  Repaint(true);
+  Flush();
 }
 
-// The switch keeps the thread from its message loop: paint what changed now and then.
-void CPLProgress::Repaint(bool now) {
+void CPLProgress::Changed() {
+  listStale_ = true;
+  if (!IsWindowVisible(hwnd())) return;  // brought up to date when it shows
+  if (GetTickCount() - lastPaint_ >= kPaintIntervalMs) {
+    Flush();
+  } else if (!flushArmed_) {
+    flushArmed_ = true;  // for a thread that pumps again before the next change
+    SetTimer(hwnd(), kFlushTimer, kPaintIntervalMs, nullptr);
+  }
+}
+
+void CPLProgress::Flush() {
+  if (!hwnd()) return;
+  if (flushArmed_) {
+    flushArmed_ = false;
+    KillTimer(hwnd(), kFlushTimer);
+  }
   if (!IsWindowVisible(hwnd())) return;
-  DWORD tick = GetTickCount();
-  if (!now && tick - lastPaint_ < kPaintIntervalMs) return;
+  if (listStale_) {
+    listStale_ = false;
+    shownIds_.clear();
+    int reveal = -1, collapsedDepth = -1;
+    for (const Row& row : rows_) {
+      if (collapsedDepth >= 0 && row.depth > collapsedDepth) continue;  // inside a closed row
+      collapsedDepth = row.expanded ? -1 : row.depth;
+      if (row.id == revealId_) reveal = int(shownIds_.size());
+      shownIds_.push_back(row.id);
+    }
+    ListView_SetItemCountEx(list_, int(shownIds_.size()), LVSICF_NOSCROLL);
+    if (reveal >= 0) ListView_EnsureVisible(list_, reveal, FALSE);
+    revealId_ = 0;
+    InvalidateRect(list_, nullptr, FALSE);
+  }
   RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  lastPaint_ = tick;
+  lastPaint_ = GetTickCount();
 }
 
 // ---- Rows ---------------------------------------------------------------------------------------
 
-HICON CPLProgress::SmallIconOf(HWND w) {
-  for (UINT kind : {UINT(ICON_SMALL), kSmallIcon2, UINT(ICON_BIG)}) {
-    DWORD_PTR icon = 0;
-    if (!SendMessageTimeoutA(w, WM_GETICON, kind, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kIconWaitMs, &icon)) break;
-    if (icon) return HICON(icon);
-  }
-  if (HICON icon = HICON(GetClassLongPtrA(w, GCLP_HICONSM))) return icon;
-  return HICON(GetClassLongPtrA(w, GCLP_HICON));
-}
-
-// Asking another process for its icon is a round trip per window: while the dialog is hidden (a
-// clean switch, with only-on-error set) the icons are left until it shows.
 void CPLProgress::AddWindowRow(int row, HWND w, const std::string& label) {
   if (!hwnd()) return;
-  bool visible = IsWindowVisible(hwnd()) != FALSE;
-  AddRow(row - row % 10000, label, visible ? SmallIconOf(w) : nullptr, row);
+  AddRow(row - row % 10000, label, nullptr, row);
   int i = Find(row);
-  if (!visible && i >= 0) rows_[i].window = w;
+  if (i >= 0 && rows_[i].window != w) {
+    rows_[i].window = w;
+    rows_[i].image = kDefaultWindowImage;
+    rows_[i].iconAsked = 0;
+  }
 }
 
-void CPLProgress::FetchWindowIcons() {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    Row& r = rows_[i];
-    if (!r.window) continue;
-    HWND w = r.window;
-    r.window = nullptr;
-    if (HICON icon = IsWindow(w) ? SmallIconOf(w) : nullptr) {
-      r.image = ImageList_AddIcon(images_, icon);
-      if (r.image < 0) r.image = kDefaultWindowImage;
-      UpdateItem(int(i));
+void CPLProgress::AskIcon(Row& row) {
+  if (!row.window || row.iconAsked) return;
+  row.iconAsked = kIconKinds[0];
+  if (!SendMessageCallbackA(row.window, WM_GETICON, kIconKinds[0], 0, &OnIconReply, ULONG_PTR(this)))
+    SetWindowIcon(row.window, nullptr);
+}
+
+void CALLBACK CPLProgress::OnIconReply(HWND w, UINT, ULONG_PTR self, LRESULT icon) {
+  auto& live = LiveDialogs();
+  auto* dialog = reinterpret_cast<CPLProgress*>(self);
+  if (std::find(live.begin(), live.end(), dialog) != live.end()) dialog->SetWindowIcon(w, HICON(icon));
+}
+
+// The answer to the icon last asked of w: an icon, or null to ask the next kind (the class icons
+// after the last).
+void CPLProgress::SetWindowIcon(HWND w, HICON icon) {
+  if (!hwnd()) return;
+  for (Row& r : rows_) {
+    if (r.window != w || !r.iconAsked || r.image != kDefaultWindowImage) continue;
+    if (!icon) {
+      const UINT* next = std::find(std::begin(kIconKinds), std::end(kIconKinds), r.iconAsked);
+      if (next != std::end(kIconKinds) && ++next != std::end(kIconKinds)) {
+        r.iconAsked = *next;
+        if (SendMessageCallbackA(w, WM_GETICON, *next, 0, &OnIconReply, ULONG_PTR(this))) return;
+      }
+      r.iconAsked = UINT(-1);  // no more kinds to ask
+      icon = HICON(GetClassLongPtrA(w, GCLP_HICONSM));
+      if (!icon) icon = HICON(GetClassLongPtrA(w, GCLP_HICON));
+      if (!icon) return;
     }
+    int image = ImageList_AddIcon(images_, icon);  // fails for an icon that cannot be copied
+    if (image >= 0) {
+      r.image = image;
+      InvalidateRect(list_, nullptr, FALSE);
+    }
+    return;
   }
 }
 
@@ -262,26 +337,6 @@ int CPLProgress::Find(int id) const {
 // Rows are kept in display order: each row's descendants follow it, one level deeper.
 bool CPLProgress::HasChildren(int index) const {
   return size_t(index + 1) < rows_.size() && rows_[index + 1].depth > rows_[index].depth;
-}
-
-bool CPLProgress::IsShown(int index) const {
-  int depth = rows_[index].depth;
-  for (int j = index - 1; j >= 0 && depth > 0; --j) {
-    if (rows_[j].depth >= depth) continue;
-    if (!rows_[j].expanded) return false;  // an ancestor
-    depth = rows_[j].depth;
-  }
-  return true;
-}
-
-int CPLProgress::ListIndex(int index) const {
-  int n = 0, collapsedDepth = -1;
-  for (int j = 0; j < index; ++j) {
-    if (collapsedDepth >= 0 && rows_[j].depth > collapsedDepth) continue;  // inside a closed row
-    collapsedDepth = rows_[j].expanded ? -1 : rows_[j].depth;
-    ++n;
-  }
-  return n;
 }
 
 int CPLProgress::LastDescendant(int index) const {
@@ -308,18 +363,15 @@ void CPLProgress::AddRow(int parent, const std::string& label, HICON icon, int i
     if (image < 0) image = kDefaultWindowImage;  // another process's icon that cannot be copied
   }
   int depth = p >= 0 ? rows_[p].depth + 1 : 0;
-  rows_.insert(rows_.begin() + at, Row{id, parent, depth, label, image, RowState::Pending, false, nullptr});
-  if (IsShown(at)) InsertItem(at, ListIndex(at));
-  if (p >= 0) UpdateItem(p);  // it may have got its expand glyph
-  Repaint(false);
+  rows_.insert(rows_.begin() + at, Row{id, parent, depth, label, image, RowState::Pending, false, nullptr, 0});
+  Changed();
 }
 
 void CPLProgress::SetRowLabel(int id, const std::string& label) {
   int i = Find(id);
   if (i < 0) return;
   rows_[i].label = label;
-  UpdateItem(i);
-  Repaint(false);
+  Changed();
 }
 
 bool CPLProgress::SetRowState(int id, RowState state) {
@@ -327,74 +379,46 @@ bool CPLProgress::SetRowState(int id, RowState state) {
   if (i < 0) return false;
   if (rows_[i].state == state) return true;
   rows_[i].state = state;
+  // A finished row closes; a failed one stays open so that the failures inside it stay in sight.
   if (state == RowState::InProgress) {
     SetExpanded(i, true);
-    if (!Deferred() && IsShown(i)) ListView_EnsureVisible(list_, ListIndex(i), FALSE);
-  } else if (state != RowState::Pending) {
+    revealId_ = id;
+  } else if (state == RowState::Complete) {
     SetExpanded(i, false);
   }
-  UpdateItem(i);
   if (state == RowState::Failed) {
     showRequested_ = true;
     if (IsDlgButtonChecked(hwnd(), IDC_PROGRESS_ONLY_ERRORS) == BST_CHECKED) Reveal();
+    listStale_ = true;
+    Flush();
+  } else {
+    Changed();
   }
-  Repaint(state == RowState::Failed);
   return true;
 }
 
 void CPLProgress::SetExpanded(int index, bool expanded) {
   if (rows_[index].expanded == expanded) return;
   rows_[index].expanded = expanded;
-  if (HasChildren(index) && IsShown(index)) Rebuild();
-}
-
-void CPLProgress::Rebuild() {
-  if (Deferred()) return;
-  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
-  ListView_DeleteAllItems(list_);
-  int pos = 0;
-  for (int i = 0; i < int(rows_.size()); ++i)
-    if (IsShown(i)) InsertItem(i, pos++);
-  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_, nullptr, TRUE);
-}
-
-// While the dialog is hidden (only shown on an error) the list is only brought up to date when it
-// shows: a clean switch then costs no list-view work at all.
-bool CPLProgress::Deferred() {
-  if (IsWindowVisible(hwnd())) return false;
   listStale_ = true;
-  return true;
 }
 
-void CPLProgress::InsertItem(int index, int pos) {
-  if (Deferred()) return;
-  LVITEMA item{};
-  item.mask = LVIF_PARAM;
-  item.iItem = pos;
-  item.lParam = rows_[index].id;
-  SendMessageA(list_, LVM_INSERTITEMA, 0, LPARAM(&item));
-  WriteItem(index, pos);
-}
-
-void CPLProgress::UpdateItem(int index) {
-  if (Deferred()) return;
-  if (IsShown(index)) WriteItem(index, ListIndex(index));
-}
-
-void CPLProgress::WriteItem(int index, int pos) {
-  const Row& row = rows_[index];
-  LVITEMA item{};
-  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_INDENT;
-  item.iItem = pos;
-  item.iIndent = row.depth;
-  item.pszText = const_cast<char*>(row.label.c_str());
-  item.iImage = HasChildren(index) ? (row.expanded ? kCollapseImage : kExpandImage) : row.image;
-  SendMessageA(list_, LVM_SETITEMA, 0, LPARAM(&item));
-  item.mask = LVIF_TEXT | LVIF_IMAGE;
-  item.iSubItem = 1;
-  item.pszText = const_cast<char*>(StateText(row.state));
-  item.iImage = int(row.state);
-  SendMessageA(list_, LVM_SETITEMA, 0, LPARAM(&item));
-  ListView_RedrawItems(list_, item.iItem, item.iItem);
+void CPLProgress::OnGetDispInfo(NMLVDISPINFOA* info) {
+  LVITEMA& item = info->item;
+  size_t pos = size_t(item.iItem);
+  int i = pos < shownIds_.size() ? Find(shownIds_[pos]) : -1;
+  const char* text = "";
+  if (i >= 0 && item.iSubItem == 0) {
+    Row& row = rows_[i];
+    text = row.label.c_str();
+    if (item.mask & LVIF_IMAGE) {
+      item.iImage = HasChildren(i) ? (row.expanded ? kCollapseImage : kExpandImage) : row.image;
+      AskIcon(row);
+    }
+    if (item.mask & LVIF_INDENT) item.iIndent = row.depth;
+  } else if (i >= 0) {
+    text = StateText(rows_[i].state);
+    if (item.mask & LVIF_IMAGE) item.iImage = int(rows_[i].state);
+  }
+  if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) lstrcpynA(item.pszText, text, item.cchTextMax);
 }

@@ -15,7 +15,8 @@
 
 class CPLProgress : public CDialog, public IProgress {
  public:
-  CPLProgress(Settings& settings, const CDeskModel& model) : settings_(settings), model_(model) {}
+  CPLProgress(Settings& settings, const CDeskModel& model);
+  ~CPLProgress() override;
 
   bool Create(HWND owner);
 
@@ -33,9 +34,6 @@ class CPLProgress : public CDialog, public IProgress {
   void StepProgress(int count);
   // Starts the timer that settles the dialog once the switch is over.
   void EndSwitch();
-
-  // The small icon of another process's window, without waiting on a hung one; may be null.
-  static HICON SmallIconOf(HWND w);
 
   // IProgress, as the switcher calls it.
   void Open(int from, int to, bool screenSettings) override { BeginSwitch(from, to, screenSettings); }
@@ -61,32 +59,39 @@ class CPLProgress : public CDialog, public IProgress {
     int image;  // image-list index of the row's own icon, or I_IMAGENONE
     RowState state;
     bool expanded;
-    HWND window;  // a window row whose icon is fetched when the dialog shows, else null
+    HWND window;       // the window of a window row, else null
+    UINT iconAsked;    // the last WM_GETICON kind asked of it, 0 before the first
   };
 
-  void FetchWindowIcons();  // icons of the window rows added while hidden
-  bool Deferred();          // true (and the list marked stale) while the dialog is hidden
   int Find(int id) const;  // index into rows_, or -1
   bool HasChildren(int index) const;
-  bool IsShown(int index) const;     // every ancestor expanded
-  int ListIndex(int index) const;    // position among the shown rows
   int LastDescendant(int index) const;
-  void InsertItem(int index, int pos);
-  void UpdateItem(int index);  // when shown
-  void WriteItem(int index, int pos);
   void SetExpanded(int index, bool expanded);
-  void Rebuild();
+  // The list view holds no rows of its own (owner data): it asks for the shown ones as it paints
+  // them. Changes mark it stale and are brought to the screen in one go, at most every few tens
+  // of milliseconds while a switch keeps the thread busy, so that its cost does not grow with
+  // the number of rows.
+  void Changed();
+  void Flush();
   void Reveal();          // shows the dialog without taking the activation
-  void Repaint(bool now);
   void StoreChoice();     // EnableSwitchProgBar = not the check box
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW* cd) const;
+  void OnGetDispInfo(NMLVDISPINFOA* info);
+  // Window icons are asked without waiting (the answer arrives once the thread pumps again), and
+  // only for rows that are painted.
+  void AskIcon(Row& row);
+  static void CALLBACK OnIconReply(HWND w, UINT msg, ULONG_PTR self, LRESULT icon);
+  void SetWindowIcon(HWND w, HICON icon);
 
   Settings& settings_;
   const CDeskModel& model_;
   HWND list_ = nullptr;
   HIMAGELIST images_ = nullptr;  // owned by the list view
   std::vector<Row> rows_;
-  bool listStale_ = false;  // the list view lags behind rows_ (updates deferred while hidden)
+  std::vector<int> shownIds_;  // the rows the list shows, in order
+  bool listStale_ = false;     // the list view lags behind rows_
+  bool flushArmed_ = false;    // the flush timer runs
+  int revealId_ = 0;         // the row last set in progress, scrolled into view at the next flush
   bool showRequested_ = false;
   DWORD lastPaint_ = 0;
 };

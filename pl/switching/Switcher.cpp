@@ -39,44 +39,6 @@ bool SamePlacement(HWND w, const WINDOWPLACEMENT& wanted) {
   return minimized == wantMin && maximized == wantMax && EqualRect(&now.rcNormalPosition, &wanted.rcNormalPosition);
 }
 
-BOOL CALLBACK CollectZOrder(HWND w, LPARAM list) {
-  reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
-  return TRUE;
-}
-
-// Brings the windows into the given z-order (first = bottom) where they are not in it already.
-// Hidden windows keep their places in the z-order, so after a show without activation the order
-// is normally intact and this costs one enumeration. Repairs use asynchronous repositioning so
-// that a hung window cannot block the program.
-void RestoreZOrder(const std::vector<HWND>& order) {
-  std::vector<HWND> live;
-  for (HWND w : order)
-    if (IsWindow(w) && IsWindowVisible(w)) live.push_back(w);
-  if (live.size() < 2) return;
-  std::vector<HWND> z;  // top first
-  EnumWindows(&CollectZOrder, reinterpret_cast<LPARAM>(&z));
-  auto depth = [&](HWND w) { return std::find(z.begin(), z.end(), w) - z.begin(); };
-  size_t first = 1;
-  for (long above = depth(live[0]); first < live.size(); ++first) {
-    long d = depth(live[first]);
-    if (d >= above) break;
-    above = d;
-  }
-  if (first == live.size()) return;
-  auto inOrder = [&](size_t i) {  // is live[i] above live[i-1]?
-    for (HWND w = GetWindow(live[i - 1], GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
-      if (w == live[i]) return true;
-    return false;
-  };
-  for (size_t i = first; i < live.size(); ++i) {
-    if (inOrder(i)) continue;
-    SetWindowPos(live[i], HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-    DWORD start = GetTickCount();
-    while (!inOrder(i) && GetTickCount() - start < kResendMs) Sleep(kCheckMs);
-  }
-}
-
 }  // namespace
 
 CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, const CWindow& main, CUiState& ui, IUserPrompt& prompt,
@@ -183,6 +145,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
   }
   ui_.SetSwitching(true);
   bool switched = PL_GUARD(false, [&]() -> bool {
+    DWORD start = GetTickCount();
     AddPersistentGlobalWindows();
     Asking([this] {
       ShowBrowserWarnings();
@@ -193,7 +156,8 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
     DWORD t1 = GetTickCount();
     SwitchToDesktopB(target);
-    pldLog(3, "CPLMain::SwitchToDesktop: Hidden in %lu ms, shown in %lu ms", t1 - t0, GetTickCount() - t1);
+    pldLog(3, "CPLMain::SwitchToDesktop: Prepared in %lu ms, hidden in %lu ms, shown in %lu ms", t0 - start,
+           t1 - t0, GetTickCount() - t1);
     return true;
   });
   progress_->StartCloseTimer();
@@ -301,6 +265,7 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     }
 
     progress_->SetRow(ROW_HIDE_WINDOWS, RowState::InProgress);
+    DWORD listStart = GetTickCount();
     std::vector<HWND> candidates;
     model_.EnumerateDesktopWindows(candidates, true, true);
     progress_->SetLabel(ROW_HIDE_WINDOWS, "Hide Windows (" + std::to_string(candidates.size()) + ")");
@@ -327,17 +292,17 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
       }
     }
 
+    DWORD hideStart = GetTickCount();
     bool abandoned = !PollUntilDone(kHideLimitMs, nullptr, kHideQuestion, "Plurana - Failed to hide windows",
                                     [&](bool resend) {
       if (resend) pldLog(5, "CPLMain::HideDesktop: Beginning iteration (%d windows)", int(hideList.size()));
       for (auto it = hideList.begin(); it != hideList.end();) {
         if (!Gone(it->window) && IsWindowVisible(it->window)) {
-          if (resend) {
-            progress_->SetRow(it->row, RowState::InProgress);
-            pldLog(5, "CPLMain::HideDesktop: Sending hide command to window %d (%s)", it->row - ROW_HIDE_WINDOWS,
-                   it->label.c_str());
-            ShowWindowAsync(it->window, SW_HIDE);
-          }
+          if (!resend) break;  // the rest are checked once this one has gone
+          progress_->SetRow(it->row, RowState::InProgress);
+          pldLog(5, "CPLMain::HideDesktop: Sending hide command to window %d (%s)", it->row - ROW_HIDE_WINDOWS,
+                 it->label.c_str());
+          ShowWindowAsync(it->window, SW_HIDE);
           ++it;
         } else {
           pldLog(5, "CPLMain::HideDesktop: Window %d (%s) no longer visible", it->row - ROW_HIDE_WINDOWS,
@@ -352,6 +317,8 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     });
     if (abandoned)
       for (const Pending& p : hideList) progress_->SetRow(p.row, RowState::Failed);
+    pldLog(3, "CPLMain::HideDesktop: Windows listed in %lu ms, hidden in %lu ms", hideStart - listStart,
+           GetTickCount() - hideStart);
     progress_->SetRow(ROW_HIDE_WINDOWS, abandoned ? RowState::Failed : RowState::Complete);
     failed |= abandoned;
     if (iconsSaving) {
@@ -443,6 +410,7 @@ bool CSwitcher::ShowDesktop(int entering) {
       if (IsWindow(w) && !IsWindowVisible(w)) {
         ++k;
         Pending p{w, ROW_SHOW_WINDOWS + k, WindowLabel(w)};
+        p.thread = GetWindowThreadProcessId(w, nullptr);
         progress_->AddWindowRow(p.row, w, p.label);
         showList.push_back(p);
         showIndex.push_back(i);
@@ -482,8 +450,8 @@ bool CSwitcher::ShowDesktop(int entering) {
         Pending& p = showList[j];
         if (!Gone(p.window) && !IsWindowVisible(p.window)) {
           DWORD now = GetTickCount();
-          DWORD thread = GetWindowThreadProcessId(p.window, nullptr);
-          if (!held && !p.sentAt && pendingThread && pendingThread != thread) held = true;
+          DWORD thread = p.thread;
+          if (!p.sentAt && pendingThread && pendingThread != thread) break;  // held, and all after it
           if (!held && (!p.sentAt || resend)) {
             pldLog(5, "CPLMain::ShowDesktop: Sending show command for window %d (%s)", p.row - ROW_SHOW_WINDOWS,
                    p.label.c_str());
@@ -525,7 +493,7 @@ bool CSwitcher::ShowDesktop(int entering) {
       pldLog(1, "CPLMain::ShowDesktop: Show abandoned");
     }
     DWORD zStart = GetTickCount();
-    RestoreZOrder(lists.windows);
+    zOrder_.Restore(lists.windows);
     pldLog(3, "CPLMain::ShowDesktop: Windows shown in %lu ms, z-order checked in %lu ms", zStart - clock,
            GetTickCount() - zStart);
 

@@ -16,6 +16,7 @@
 #include "SwitchSteps.h"
 #include "UiState.h"
 #include "UserPrompt.h"
+#include "ZOrderSlots.h"
 
 class CMoveCopy;
 class CWindow;
@@ -93,6 +94,7 @@ class CSwitcher : public ISwitchRequests {
     int row;
     std::string label;
     DWORD sentAt = 0;  // tick of the first show command, 0 before
+    DWORD thread = 0;  // the window's thread
   };
   enum ScriptKind { Entering, Enter, Exitting, Exit };
   // Calls iterate (told whether commands are due again) every few milliseconds until it reports
@@ -133,6 +135,7 @@ class CSwitcher : public ISwitchRequests {
   IWallpaperSteps* wallpaper_ = nullptr;
   IToolBarSteps* toolBar_ = nullptr;
   CMoveCopy* moveCopy_ = nullptr;
+  CZOrderSlots zOrder_;
   bool activateOnSwitch_ = true;
   int platform_ = 0;
   int source_ = 0;

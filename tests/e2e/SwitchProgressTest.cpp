@@ -1,8 +1,13 @@
 // The switch-progress dialog seen from outside: when it shows, when it stays, and the choice
 // "Only show this dialog when an error occurs".
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include "E2e.h"
+#include "RemoteBuffer.h"
 #include "plWire.h"
 
 namespace {
@@ -43,6 +48,45 @@ bool SwitchUntilHideFails(const plt::Plurana& pl, int desktop, bool* shownBefore
     *shownBefore |= ProgressDialog(pl, desktop) != nullptr;
     return plt::FindTopWindow(kHideFailedBox) != nullptr;
   }, 15000);
+}
+
+// The rows the dialog's list shows, as (operation, status), read through the list's own messages.
+std::vector<std::pair<std::string, std::string>> ListedRows(HWND dlg) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  HWND list = FindWindowExA(dlg, nullptr, "SysListView32", nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  e2e::RemoteBuffer remote(pid, 4096);
+  if (!list || !remote.Valid()) return rows;
+  constexpr size_t kText = 1024;
+  DWORD_PTR count = 0;
+  SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+  for (int i = 0; i < int(count); ++i) {
+    std::string column[2];
+    for (int sub = 0; sub < 2; ++sub) {
+      LVITEMA item{};
+      item.iSubItem = sub;
+      item.pszText = remote.At(kText);
+      item.cchTextMax = 256;
+      char text[256] = "";
+      DWORD_PTR ignored;
+      if (remote.Write(0, &item, sizeof(item)) && remote.Write(kText, "", 1) &&
+          SendMessageTimeoutA(list, LVM_GETITEMTEXTA, i, LPARAM(remote.At(0)), SMTO_ABORTIFHUNG, 5000, &ignored))
+        remote.Read(kText, text, sizeof(text) - 1);
+      column[sub] = text;
+    }
+    rows.emplace_back(column[0], column[1]);
+  }
+  return rows;
+}
+
+// The status of the first row whose operation starts with `operation` (the whole text unless
+// prefix is set).
+std::string StatusOf(const std::vector<std::pair<std::string, std::string>>& rows, const std::string& operation,
+                     bool prefix = false) {
+  for (const auto& row : rows)
+    if (prefix ? row.first.rfind(operation, 0) == 0 : row.first == operation) return row.second;
+  return "(not listed)";
 }
 
 class SwitchProgress : public testing::Test {
@@ -115,6 +159,33 @@ TEST_F(SwitchProgress, TickingOnlyOnErrorAndOkTurnsTheDialogOff) {
   DWORD enabled = 99;
   EXPECT_TRUE(plt::GetDword("Settings", "EnableSwitchProgBar", &enabled));
   EXPECT_EQ(enabled, 0u) << "the choice is kept";
+}
+
+TEST_F(SwitchProgress, AfterAFailedHideEveryWindowRowIsListedAndTheStuckOneReadsFailed) {
+  plt::Plurana pl;  // the dialog shows for every switch
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app, hung;
+  const std::vector<std::string> titles = {"Row1", "Row2", "Row3", "Row4", "Row5", "Row6"};
+  for (const std::string& title : titles) ASSERT_TRUE(app.Create("window title=" + title));
+  ASSERT_TRUE(hung.Create("window name=h title=Stuck"));
+  ASSERT_TRUE(hung.Command("hang 30000"));
+
+  bool shownBefore = false;
+  ASSERT_TRUE(SwitchUntilHideFails(pl, 2, &shownBefore));
+  ASSERT_TRUE(plt::AnswerBox(kHideFailedBox, "&No"));
+  ASSERT_TRUE(e2e::WaitCurrent(2, 10000));
+  HWND dlg = ProgressDialog(pl, 2);
+  ASSERT_TRUE(dlg);
+  // The settling timer has run once the status reads "Completed"; the list is final then.
+  ASSERT_TRUE(plt::WaitUntil([&] { return FindWindowExA(dlg, nullptr, "Static", "Completed") != nullptr; }));
+
+  auto rows = ListedRows(dlg);
+  EXPECT_EQ(StatusOf(rows, "Hide Desktop 1"), "FAILED");
+  EXPECT_EQ(StatusOf(rows, "Hide Windows (", true), "FAILED");
+  EXPECT_EQ(StatusOf(rows, "Stuck"), "FAILED") << "the window that failed stays readable";
+  for (const std::string& title : titles) EXPECT_EQ(StatusOf(rows, title), "Complete") << title;
+  EXPECT_EQ(StatusOf(rows, "Show Desktop 2"), "Complete");
+  hung.Proc().Kill();
 }
 
 }  // namespace

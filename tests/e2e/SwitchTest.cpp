@@ -1,5 +1,8 @@
 // Switching desktops with windows of other processes: the test application and Wine's notepad.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include "E2e.h"
 #include "plWire.h"
 
@@ -78,6 +81,56 @@ TEST_F(Switching, HidesLeavingAndShowsEnteringDesktopWithPlacesAndOrder) {
   EXPECT_TRUE(Visible(d));
   for (HWND w : {a, b, c, np}) EXPECT_FALSE(Visible(w));
   EXPECT_EQ(RecoveryCount(0), 4u) << "desktop 1's hidden windows have recovery records";
+}
+
+// The windows of ws, top first, as the z-order has them.
+std::vector<HWND> StackOf(const std::vector<HWND>& ws) {
+  std::vector<HWND> stack;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (std::find(ws.begin(), ws.end(), w) != ws.end()) stack.push_back(w);
+  return stack;
+}
+
+std::string Titles(const std::vector<HWND>& ws) {
+  std::string text;
+  for (HWND w : ws) {
+    char title[32] = "";
+    GetWindowTextA(w, title, sizeof(title));
+    text += std::string(title) + " ";
+  }
+  return text;
+}
+
+TEST_F(Switching, ZOrderOfWindowsOfSeveralProcessesComesBackExactly) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  // Windows of three processes, interleaved in the z-order, then restacked by the user: every
+  // neighbour in the stack belongs to another process than the one above it.
+  e2e::TestApp apps[3];
+  std::vector<HWND> ws;
+  for (int i = 0; i < 9; ++i) {
+    HWND w = apps[i % 3].Create("window title=Z" + std::to_string(i) + " x=" + std::to_string(40 + 30 * i) +
+                                " y=" + std::to_string(40 + 20 * i) + " w=300 h=200 show=noactivate");
+    ASSERT_TRUE(w);
+    ws.push_back(w);
+  }
+  for (int i : {4, 0, 7, 2, 8}) SetWindowPos(ws[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const std::vector<HWND> expected = {ws[8], ws[2], ws[7], ws[0], ws[4], ws[6], ws[5], ws[3], ws[1]};
+  ASSERT_TRUE(plt::WaitUntil([&] { return StackOf(ws) == expected; }));
+
+  // In the second round one process answers only after the others have shown their windows, so
+  // its windows come up late and out of turn and have to be put back into their places.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(e2e::SwitchTo(2));
+    for (HWND w : ws) EXPECT_FALSE(Visible(w));
+    if (round == 1) {
+      ASSERT_TRUE(apps[1].Command("hang 1500"));
+    }
+    ASSERT_TRUE(e2e::SwitchTo(1));
+    for (HWND w : ws) EXPECT_TRUE(Visible(w));
+    EXPECT_TRUE(plt::WaitUntil([&] { return StackOf(ws) == expected; }, 3000))
+        << "round " << round << ": the stack as the desktop was left; now " << Titles(StackOf(ws));
+  }
 }
 
 TEST_F(Switching, CopiedWindowNeverBlinksAndSwitchingToCurrentChangesNothing) {

@@ -1,0 +1,81 @@
+#include "ZOrderSlots.h"
+#include <algorithm>
+#include "framework/Window.h"
+#include "plDebug.h"
+
+namespace {
+
+constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+constexpr DWORD kResendMs = 100;  // the wait for one round of requests
+constexpr DWORD kCheckMs = 2;
+constexpr DWORD kLimitMs = 1000;
+
+BOOL CALLBACK CollectTopLevel(HWND w, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+  return TRUE;
+}
+
+std::vector<HWND> TopFirst() {
+  std::vector<HWND> z;
+  EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&z));
+  return z;
+}
+
+}  // namespace
+
+CZOrderSlots::~CZOrderSlots() {
+  for (HWND m : markers_) DestroyWindow(m);
+}
+
+bool CZOrderSlots::Prepare(size_t count) {
+  while (markers_.size() < count) {
+    // Never shown: a marker takes a place in the z-order and nothing else.
+    HWND m = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             CWindow::ModuleInstance(), nullptr);
+    if (!m) {
+      pldLog(1, "CZOrderSlots: Failed to create a slot marker, error=%d", int(GetLastError()));
+      return false;
+    }
+    markers_.push_back(m);
+  }
+  for (size_t i = 0; i < count; ++i) SetWindowPos(markers_[i], HWND_TOP, 0, 0, 0, 0, kKeepPlace);
+  return true;
+}
+
+bool CZOrderSlots::InOrder(const std::vector<HWND>& order) {
+  size_t left = order.size();  // from the top, the windows must come in reverse order
+  for (HWND w : TopFirst())
+    if (left && w == order[left - 1]) --left;
+  return left == 0;
+}
+
+void CZOrderSlots::Restore(const std::vector<HWND>& order) {
+  std::vector<HWND> live;
+  for (HWND w : order)
+    if (IsWindow(w) && IsWindowVisible(w)) live.push_back(w);
+  if (live.size() < 2) return;
+  // Each round keeps the lowest windows that already stand in order where they are and puts the
+  // rest into slots above them. Another round follows when something moved meanwhile (a late
+  // show command brings its window to the top again).
+  DWORD start = GetTickCount();
+  for (;;) {
+    std::vector<HWND> z = TopFirst();
+    auto depth = [&](HWND w) { return std::find(z.begin(), z.end(), w) - z.begin(); };
+    size_t first = 1;
+    for (long above = depth(live[0]); first < live.size(); ++first) {
+      long d = depth(live[first]);
+      if (d >= above) break;
+      above = d;
+    }
+    if (first == live.size()) return;
+    if (GetTickCount() - start > kLimitMs) {
+      pldLog(2, "CPLMain::ShowDesktop: Windows not back in their z-order after %lu ms", GetTickCount() - start);
+      return;
+    }
+    if (!Prepare(live.size() - first)) return;
+    for (size_t i = first; i < live.size(); ++i)
+      SetWindowPos(live[i], markers_[i - first], 0, 0, 0, 0, kKeepPlace | SWP_ASYNCWINDOWPOS);
+    DWORD sent = GetTickCount();
+    while (!InOrder(live) && GetTickCount() - sent < kResendMs) Sleep(kCheckMs);
+  }
+}

@@ -1,0 +1,30 @@
+// CZOrderSlots: brings other processes' windows back into a given z-order without waiting on any
+// of them. A window's place is changed by its own thread, so asynchronous "bring to top" requests
+// to several processes run in no fixed order and would pile the windows up wrongly unless each
+// waited for the one before. Instead each window is asked to move directly below a hidden window
+// of this thread that marks its slot: the markers do not move while the requests run, so the
+// requests run in parallel, in any order, and the windows end in slot order. UI thread; the
+// markers are kept for the next switch.
+#pragma once
+#include <windows.h>
+#include <vector>
+
+class CZOrderSlots {
+ public:
+  CZOrderSlots() = default;
+  CZOrderSlots(const CZOrderSlots&) = delete;
+  CZOrderSlots& operator=(const CZOrderSlots&) = delete;
+  ~CZOrderSlots();
+
+  // Brings the visible windows of `order` (bottom first) into that order where they are not in it
+  // already. Returns once they are, or after a bounded wait (a window that stops answering keeps
+  // its place).
+  void Restore(const std::vector<HWND>& order);
+
+  // True when the windows of `order` (bottom first) stand in that order.
+  static bool InOrder(const std::vector<HWND>& order);
+
+ private:
+  bool Prepare(size_t count);  // `count` markers at the top of the non-topmost windows, slot 0 lowest
+  std::vector<HWND> markers_;
+};
