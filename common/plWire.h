@@ -21,11 +21,16 @@
 // ---- Messages to the message-handler window (WM_USER + n)
 #define PL_WM_TRAY (WM_USER + 2000)          // wParam tray icon id, lParam mouse message
 #define PL_WM_EXTERNAL (WM_USER + 2001)      // wParam external code, lParam its argument; result 0
-#define PL_WM_MOVE_WINDOW (WM_USER + 2006)   // wParam window, lParam desktop 0-9 (9 = global); 0
-#define PL_WM_COPY_WINDOW (WM_USER + 2007)   // wParam window, lParam desktop 0-8; 0
+#define PL_WM_MOVE_WINDOW (WM_USER + 2006)   // wParam window, lParam desktop 0-9 (9 = global); PL_REPLY_*
+#define PL_WM_COPY_WINDOW (WM_USER + 2007)   // wParam window, lParam desktop 0-8; PL_REPLY_*
 #define PL_WM_REMOVE_WINDOW (WM_USER + 2008) // wParam window, lParam 0; 1 when removed
 #define PL_WM_IS_WINDOW_PRESENT (WM_USER + 2009)  // wParam window, lParam desktop 0-9; 1 when on it
 #define PL_WM_RELOCATE_WINDOW (WM_USER + 2010)    // wParam window, lParam AutoStartup slot; 1 handled
+// Replies of WM_USER + 2006 and 2007: 0 when the window was moved or copied, else why it was not.
+#define PL_REPLY_DONE 0
+#define PL_REPLY_REFUSED 1  // no such window or desktop, the password was not given, or the move failed
+#define PL_REPLY_BUSY 2     // a switch asks the user a question: the request may succeed when asked again
+#define PL_REPLY_RETRY 3    // a switch is under way: nothing was done; send the request again once it is over
 // Sent to the pager window: wParam desktop index (before hiding it / after entering it).
 #define PL_WM_DESKBAND_SNAPSHOT (WM_USER + 1)
 // Sent to the pager window: redraw every pane.

@@ -206,7 +206,17 @@ PLH_API void PLH_CALL plhInit() {
   PLD_GUARD_VOID([&] {
     pldLog(4, "Entered plhInit");
     m_bInitialised = TRUE;
+    // An instance that was killed leaves its state here for as long as any hooked process keeps
+    // the library mapped (its hooks went with it): none of that state holds for this instance.
     g_plh.m_hWinProcHook = g_plh.m_hMsgProcHook = g_plh.m_hCbtHook = nullptr;
+    g_plh.m_bHooking = FALSE;
+    g_plh.m_bSwitching = FALSE;
+    g_plh.m_bEndSessionReported = FALSE;
+    g_plh.m_hNotifyWindow = nullptr;
+    g_plh.m_hToolBarWindow = nullptr;
+    memset(g_plh.m_szModule, 0, sizeof(g_plh.m_szModule));
+    memset(g_plh.m_szCommandLine, 0, sizeof(g_plh.m_szCommandLine));
+    memset(g_plh.m_MemoryBlock, 0, sizeof(g_plh.m_MemoryBlock));
     g_plh.m_nNumberOfDesktops = 0;
     g_plh.m_nCurrentDesktop = 0;
     g_plh.m_nPlatform = PLH_PLATFORM_UNKNOWN;

@@ -53,9 +53,18 @@ std::vector<HWND> SelectWindows(const TitlePattern& pattern) {
 
 unsigned Hex(HWND window) { return unsigned(reinterpret_cast<UINT_PTR>(window)); }
 
+// A switch that does not wait for the user ends within seconds: a request that arrives during one
+// is sent again until it is over, for this long at most.
+constexpr DWORD kSwitchWaitMs = 60000;
+
 LRESULT Send(HWND main, Operation operation, HWND window, int desktop) {
   UINT msg = operation == Operation::Move ? PL_WM_MOVE_WINDOW : PL_WM_COPY_WINDOW;
-  return SendMessageA(main, msg, reinterpret_cast<WPARAM>(window), desktop);
+  const DWORD start = GetTickCount();
+  for (;;) {
+    LRESULT result = SendMessageA(main, msg, reinterpret_cast<WPARAM>(window), desktop);
+    if (result != PL_REPLY_RETRY || GetTickCount() - start > kSwitchWaitMs) return result;
+    Sleep(20);
+  }
 }
 
 void SayFailure(HWND window, int desktop, LRESULT result) {

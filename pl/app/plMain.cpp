@@ -70,7 +70,7 @@ CPLMain::CPLMain()
       wallpaper_(settings_),
       icons_(settings_, model_,
              [this](const char* text, const char* caption, UINT flags) { return prompt_.Ask(text, caption, flags); }),
-      shellWatch_(model_, shellWindow_, desktopWindow_, ShellWatchFollowers()),
+      shellWatch_(model_, ui_, shellWindow_, desktopWindow_, ShellWatchFollowers()),
       options_(settings_, settingsApplied_, [this](const char* text, const char* caption, UINT flags, HWND owner) {
         return prompt_.Ask(text, caption, flags, owner);
       }) {
@@ -114,6 +114,8 @@ void CPLMain::Wire() {
   hotKeys_.rollRequested.Subscribe([this](HWND w, bool up) { roller_.RollWindow(w, up); });
   external_.rollRequested.Subscribe([this](HWND w, bool up) { roller_.RollWindow(w, up); });
   switcher_.switchRequested.Subscribe([this] { slots_.FinishPending(); });
+  // Entered (with its password where it has one): windows held back at start-up come back.
+  switcher_.desktopSwitched.Subscribe([this](int, int to) { model_.ReleaseHeldWindows(to); });
   // The tray talks to the shell, which is busy repainting while windows come and go: its icons
   // follow once the switch is over (a posted PL_WM_TRAY_FOLLOW_SWITCH).
   switcher_.desktopSwitched.Subscribe(
@@ -244,7 +246,7 @@ LRESULT CPLMain::OnCreate() {
   }
   CDeskModel::ClearWindowProperties();
   for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) model_.MarkListedWindows(slot);  // recovered ones
-  recovery_.RestoreHeldMarks();
+  model_.RestoreHeldMarks();
   switcher_.ShowHideSystemWindows(settings_.desktops[0].style);
   progress_->Create(hwnd());
   switcher_.SetProgress(progress_.get());
@@ -293,6 +295,8 @@ LRESULT CPLMain::OnCreate() {
 void CPLMain::CreateCompletionEvents() {
   for (int i = 0; i < 4; ++i) {
     events_[i].reset(CreateEventA(nullptr, TRUE, FALSE, kEventNames[i]));
+    // A hooked process may still hold an event of a killed instance, signalled.
+    if (events_[i]) ResetEvent(events_[i].get());
     if (!events_[i])
       pldLog(1, "OnCreate: Failed to create %s, error=%d", kEventNames[i] + strlen("QRW-PL-"), int(GetLastError()));
   }
@@ -363,7 +367,7 @@ void CPLMain::Shutdown(bool showAll) {
         kept.push_back(j);
       } else {
         if (model_.GetWindowCount(j) > 0 && j != model_.Current()) switcher_.ShowDesktop(j);
-        if (!recovery_.Holds(j)) CDeskModel::DeleteRecoveryRecord(j);
+        model_.DeleteRecoveryRecord(j);
       }
     }
     switcher_.SetProgress(nullptr);
@@ -388,7 +392,7 @@ void CPLMain::Shutdown(bool showAll) {
     CDeskModel::ClearWindowProperties();
     // What stays hidden keeps its desktop map: the next start recovers only marked windows.
     for (int j : kept) model_.MarkListedWindows(j);
-    recovery_.RestoreHeldMarks();
+    model_.RestoreHeldMarks();
     screen_.SetSaveScreenSettings(PL_STARTUP_SLOT, model_.Current(), true);
     wallpaper_.RestoreStartupWallpaper();
     {
@@ -425,19 +429,48 @@ void CPLMain::OnCommand(UINT id) {
   }
 }
 
+bool CPLMain::ChangesLists(UINT msg, WPARAM wp) {
+  int target = 0;
+  bool copy = false;
+  return msg == PL_WM_MOVE_WINDOW || msg == PL_WM_COPY_WINDOW || msg == PL_WM_REMOVE_WINDOW ||
+         msg == PL_WM_RELOCATE_WINDOW || (msg == WM_HOTKEY && CHotKeyManager::MoveCopyTarget(int(wp), &target, &copy));
+}
+
+// A deferred hotkey carries the window that was in front when it was pressed (null when that one
+// was not a managed window): the switch has hidden it since, if it was on the desktop left.
+void CPLMain::CarryOut(const CDeferredRequests::Request& r) {
+  int target = 0;
+  bool copy = false;
+  if (r.msg != WM_HOTKEY)
+    Handle(r.msg, r.wp, r.lp);
+  else if (CHotKeyManager::MoveCopyTarget(int(r.wp), &target, &copy) && r.lp && target < model_.Count())
+    hotKeys_.MoveCopyWindow(reinterpret_cast<HWND>(r.lp), target, !copy);
+}
+
 LRESULT CPLMain::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  // A question of a running switch dispatches messages while the desktop lists are in use.
-  const bool changesLists = msg == PL_WM_MOVE_WINDOW || msg == PL_WM_COPY_WINDOW || msg == PL_WM_REMOVE_WINDOW ||
-                            msg == PL_WM_RELOCATE_WINDOW;
-  if (changesLists && ui_.Switching()) {
-    pldLog(3, "CPLMain::OnMessage: Window request 0x%04X refused while switching", msg);
-    return 0;
+  // A running switch dispatches messages only inside its questions and dialogs, while it has the
+  // desktop lists in use: requests that change them wait for its end.
+  if (ui_.Switching() && ChangesLists(msg, wp)) {
+    // A hotkey acts on the window that was in front when it was pressed.
+    HWND front = GetForegroundWindow();
+    LPARAM arg = msg != WM_HOTKEY ? lp : model_.IsManagedWindow(front, true) ? reinterpret_cast<LPARAM>(front) : 0;
+    LRESULT reply = 0;
+    deferred_.Hold({msg, wp, arg}, ui_.Asking(), &reply);
+    return reply;
   }
+  LRESULT result = Handle(msg, wp, lp);
+  if (!ui_.Switching() && !deferred_.Empty())
+    deferred_.RunHeld([this](const CDeferredRequests::Request& r) { CarryOut(r); });
+  return result;
+}
+
+LRESULT CPLMain::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate();
     case WM_CLOSE:
-      // A modal dialog or box of the program disables this window: finish it first.
-      if (!IsWindowEnabled(hwnd())) {
+      // A modal dialog or box of the program disables this window, and a switch asks its questions
+      // in boxes of the progress window: finish them first.
+      if (!IsWindowEnabled(hwnd()) || ui_.Switching()) {
         pldLog(3, "CPLMain::OnMessage: WM_CLOSE ignored while a dialog is open");
         return 0;
       }

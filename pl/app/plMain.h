@@ -9,6 +9,7 @@
 #include "ActivationTracker.h"
 #include "AutoStartup.h"
 #include "AutoStartupSlots.h"
+#include "DeferredRequests.h"
 #include "DeskModel.h"
 #include "DesktopIcons.h"
 #include "ExternalMessages.h"
@@ -52,6 +53,10 @@ class CPLMain : public CWindow {
 
  private:
   void Wire();
+  // Requests that change the desktop lists: held back while a switch runs.
+  static bool ChangesLists(UINT msg, WPARAM wp);
+  void CarryOut(const CDeferredRequests::Request& request);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void InitialiseDesks();
   void StartHooksLibrary();
   LRESULT OnCreate();
@@ -93,6 +98,7 @@ class CPLMain : public CWindow {
   CPLScreenSettings screen_;
   CPLWallpaper wallpaper_;
   CIconAppearance icons_;
+  CDeferredRequests deferred_;
 
   HWND shellWindow_ = nullptr;    // "Shell_TrayWnd"
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"

@@ -125,7 +125,7 @@ void CHotKeyManager::OnHotKey(int id) {
         WindowExtension();
         return;
     }
-    if (id >= PL_HOTKEY_MOVE_DESKTOP1 && id < PL_HOTKEY_COPY_DESKTOP1 + PL_MAX_DESKTOPS) MoveCopyForeground(id);
+    MoveCopyForeground(id);
   });
 }
 
@@ -138,24 +138,38 @@ void CHotKeyManager::RollForeground() {
   rollRequested.Emit(w, UINT_PTR(GetPropA(w, PL_PROP_ROLLED_UP)) != 1);
 }
 
+bool CHotKeyManager::MoveCopyTarget(int id, int* target, bool* copy) {
+  if (id < PL_HOTKEY_MOVE_DESKTOP1 || id >= PL_HOTKEY_COPY_DESKTOP1 + PL_MAX_DESKTOPS) return false;
+  *copy = id >= PL_HOTKEY_COPY_DESKTOP1;
+  *target = *copy ? id - PL_HOTKEY_COPY_DESKTOP1 : id - PL_HOTKEY_MOVE_DESKTOP1;
+  return true;
+}
+
 void CHotKeyManager::MoveCopyForeground(int id) {
+  int target = 0;
+  bool copy = false;
+  if (!MoveCopyTarget(id, &target, &copy)) return;
   HWND w = GetForegroundWindow();
   if (!model_.IsManagedWindow(w, true)) {
     MessageBeep(0);
     return;
   }
-  const bool copy = id >= PL_HOTKEY_COPY_DESKTOP1;
-  const int target = copy ? id - PL_HOTKEY_COPY_DESKTOP1 : id - PL_HOTKEY_MOVE_DESKTOP1;
   if (target >= model_.Count()) return;
   MoveCopyWindow(w, target, !copy);
 }
 
+// Aimed at the current desktop, either hotkey makes a global window a window of this desktop again
+// (as the move request does). A window that a switch has hidden since the hotkey was pressed leaves
+// the desktop it was hidden on.
 void CHotKeyManager::MoveCopyWindow(HWND w, int target, bool move) {
-  const int current = model_.Current();
-  if (ui_.Switching()) return;  // a hotkey pressed while a switch asks its question
-  if (target == current || !CDeskModel::ValidDesktop(target) || !passwords_.VerifyDesktopPassword(target)) return;
-  if (moveCopy_.MoveCopyWindowToDesktop(move ? Transfer::Move : Transfer::Copy, w, target, current))
-    model_.SetLastActiveWindow(target, w);
+  if (ui_.Switching()) return;  // the engine holds hotkeys back until the switch is over
+  if (!CDeskModel::ValidDesktop(target) || target >= model_.Count()) return;
+  const bool makeLocal = target == model_.Current() && model_.IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP);
+  if (target == model_.Current() && !makeLocal) return;
+  if (!passwords_.VerifyDesktopPassword(target)) return;
+  const Transfer how = move || makeLocal ? Transfer::Move : Transfer::Copy;
+  const int source = how == Transfer::Move ? moveCopy_.MoveSource(w, target) : model_.Current();
+  if (moveCopy_.MoveCopyWindowToDesktop(how, w, target, source)) model_.SetLastActiveWindow(target, w);
 }
 
 void CHotKeyManager::WindowExtension() {

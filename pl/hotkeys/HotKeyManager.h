@@ -40,6 +40,12 @@ class CHotKeyManager {
   void UnregisterSwitchHotKeys();
   // The action of hotkey identifier id (WM_HOTKEY, EXT_HOTKEY).
   void OnHotKey(int id);
+  // For a move or copy hotkey, the desktop it aims at (0-8) and whether it copies; false for the
+  // other identifiers.
+  static bool MoveCopyTarget(int id, int* target, bool* copy);
+  // The action of a move (or copy) hotkey for window w; the engine calls it for a hotkey that it
+  // held back during a switch, with the window that was in front when the hotkey was pressed.
+  void MoveCopyWindow(HWND w, int target, bool move);
 
   // The desktop before / after the current one; -1 at either end without wrap-around.
   static int PreviousDesktop(int current, int count, bool wrap);
@@ -51,7 +57,6 @@ class CHotKeyManager {
   void MoveCopyForeground(int id);
   void WindowExtension();
 
-  void MoveCopyWindow(HWND w, int target, bool move);
   HWND Owner() const;
 
   Settings& settings_;

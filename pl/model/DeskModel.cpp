@@ -95,7 +95,10 @@ void CDeskModel::AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placem
       GetWindowPlacement(w, &wp);
     slot.windows.push_back(w);
     slot.placements.push_back(wp);
-    AppendRecoveryEntry(d, slot.windows.size() - 1, w);
+    if (held_[d].empty())
+      AppendRecoveryEntry(d, slot.windows.size() - 1, w);
+    else
+      WriteRecoveryRecord(d);
   });
 }
 
@@ -111,15 +114,19 @@ void CDeskModel::AppendRecoveryEntry(int slot, size_t index, HWND w) const {
 void CDeskModel::WriteRecoveryRecord(int slot) const {
   if (!ValidSlot(slot)) return;
   PL_GUARD_VOID([&] {
+    std::vector<HWND> recorded;
+    for (const HeldWindow& h : held_[slot])
+      if (IsWindow(h.window)) recorded.push_back(h.window);
     const SlotLists& lists = slots_[slot];
+    recorded.insert(recorded.end(), lists.windows.begin(), lists.windows.end());
     CReg reg(RecoveryKey(slot).c_str());
-    for (size_t k = 0; k < lists.windows.size(); ++k) {
+    for (size_t k = 0; k < recorded.size(); ++k) {
       char handleName[32], className[40];
       RecoveryEntryNames(k, handleName, className);
-      reg.WriteDword(handleName, DWORD(UINT_PTR(lists.windows[k])));
-      reg.WriteString(className, ClassName(lists.windows[k]));
+      reg.WriteDword(handleName, DWORD(UINT_PTR(recorded[k])));
+      reg.WriteString(className, ClassName(recorded[k]));
     }
-    reg.WriteDword("Windows", DWORD(lists.windows.size()));
+    reg.WriteDword("Windows", DWORD(recorded.size()));
   });
 }
 
@@ -127,8 +134,45 @@ void CDeskModel::DeleteRecoveryRecord(int slot) {
   if (!ValidSlot(slot)) return;
   char key[64];
   wsprintfA(key, PL_REG_SETTINGS "\\Desktop%d", slot + 1);
-  CReg reg(key);
-  reg.DeleteSubKeyTree("Recovery");
+  {
+    CReg reg(key);
+    reg.DeleteSubKeyTree("Recovery");
+  }
+  if (!held_[slot].empty()) WriteRecoveryRecord(slot);
+}
+
+void CDeskModel::HoldWindow(int slot, HWND w, DWORD map) {
+  if (ValidSlot(slot)) held_[slot].push_back({w, map});
+}
+
+void CDeskModel::ReleaseHeldWindows(int slot) {
+  if (!ValidSlot(slot) || held_[slot].empty()) return;
+  std::vector<HeldWindow> held;
+  held.swap(held_[slot]);
+  for (const HeldWindow& h : held) {
+    if (!IsWindow(h.window) || IsWindowVisible(h.window)) continue;
+    pldLog(3, "CPLMain::ReleaseHeldWindows: Window %X returns to desktop %d", unsigned(UINT_PTR(h.window)), slot);
+    AddWindowToDesktop(h.window, slot);
+  }
+  WriteRecoveryRecord(slot);
+}
+
+void CDeskModel::RestoreHeldMarks() {
+  for (const auto& slot : held_)
+    for (const HeldWindow& h : slot)
+      if (IsWindow(h.window)) SetPropA(h.window, PL_PROP_DESKTOP_MAP, reinterpret_cast<HANDLE>(UINT_PTR(h.map)));
+}
+
+bool CDeskModel::DropListEntry(HWND w, int d) {
+  if (!ValidSlot(d)) return false;
+  SlotLists& slot = slots_[d];
+  auto it = std::find(slot.windows.begin(), slot.windows.end(), w);
+  if (it == slot.windows.end()) return false;
+  size_t index = size_t(it - slot.windows.begin());
+  slot.windows.erase(it);
+  if (index < slot.placements.size()) slot.placements.erase(slot.placements.begin() + index);
+  WriteRecoveryRecord(d);
+  return true;
 }
 
 void CDeskModel::AddWaitingPopup(int d, HWND popup) {
@@ -149,15 +193,8 @@ void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
     if (d == current_) {
       ShowWindowAsync(w, SW_HIDE);
       UpdateDesktopMap(w, d, true);
-    } else {
-      auto it = std::find(slot.windows.begin(), slot.windows.end(), w);
-      if (it != slot.windows.end()) {
-        size_t index = size_t(it - slot.windows.begin());
-        slot.windows.erase(it);
-        if (index < slot.placements.size()) slot.placements.erase(slot.placements.begin() + index);
-        WriteRecoveryRecord(d);
-        UpdateDesktopMap(w, d, true);
-      }
+    } else if (DropListEntry(w, d)) {
+      UpdateDesktopMap(w, d, true);
     }
     // Owned and child windows listed on the desktop go with their owner.
     for (size_t i = 0; i < slot.windows.size();) {

@@ -60,6 +60,9 @@ class CDeskModel {
 
   void AddWindowToDesktop(HWND w, int d, const WINDOWPLACEMENT* placement = nullptr);
   void RemoveWindowFromDesktop(HWND w, int d);
+  // Drops the window's entry from slot d's lists and record, leaving its map and its owned windows
+  // alone (for a window that has just become global). False when it was not listed there.
+  bool DropListEntry(HWND w, int d);
 
   // Hands every window (with its placement) and waiting pop-up of desktop `from` to desktop `to`,
   // both hidden desktops (neither may be the current one), and empties `from` with its recovery
@@ -75,8 +78,18 @@ class CDeskModel {
   // Recovery records (Settings\Desktop<s+1>\Recovery): key path and value names of entry k.
   static std::string RecoveryKey(int slot);
   static void RecoveryEntryNames(size_t k, char* handleName /*32*/, char* className /*40*/);
+  // The record names the slot's held windows first, then its listed ones.
   void WriteRecoveryRecord(int slot) const;
-  static void DeleteRecoveryRecord(int slot);
+  // Drops the record of what the slot lists; its held windows stay recorded.
+  void DeleteRecoveryRecord(int slot);
+
+  // Windows that stay hidden on a slot because its password was refused at start-up: kept out of
+  // its window list, but recorded for recovery with the map they had. When the desktop is entered
+  // (with its password) ReleaseHeldWindows lists the live hidden ones on it, to be shown.
+  void HoldWindow(int slot, HWND w, DWORD map);
+  void ReleaseHeldWindows(int slot);
+  // Gives held windows their map back after every window's properties were cleared.
+  void RestoreHeldMarks();
 
   // Sets the slot's bit in the map of every live window listed on it (after the maps were cleared).
   void MarkListedWindows(int slot);
@@ -89,12 +102,17 @@ class CDeskModel {
 
  private:
   void AppendRecoveryEntry(int slot, size_t index, HWND w) const;
+  struct HeldWindow {
+    HWND window;
+    DWORD map;
+  };
 
   Environment env_;
   int current_ = 0;
   int count_ = 5;
   SlotLists slots_[PL_DESKTOP_SLOTS];
   mutable SlotLists scratch_;
+  std::vector<HeldWindow> held_[PL_DESKTOP_SLOTS];
   bool attention_[PL_MAX_DESKTOPS] = {};
   HWND lastActive_[PL_MAX_DESKTOPS] = {};
 };

@@ -43,6 +43,22 @@ std::vector<HWND> CMoveCopy::SourceWindows(int source) const {
   return windows;
 }
 
+// The desktop a moved window leaves: the current one, or for a move to the current desktop the
+// global slot (a global window becomes local again). A window hidden on exactly one other desktop
+// (found by its title while that desktop is not current, or hidden by a switch that ran before the
+// request) leaves that desktop, so that a move never leaves a copy behind.
+int CMoveCopy::MoveSource(HWND w, int target) const {
+  const int current = model_.Current();
+  const DWORD map = model_.GetDesktopMap(w);
+  const DWORD desktops = map & ((1u << model_.Count()) - 1);
+  if (!(map & (1u << current)) && !(map & (1u << PL_GLOBAL_DESKTOP)) && desktops && !(desktops & (desktops - 1))) {
+    int only = 0;
+    while (!((desktops >> only) & 1)) ++only;
+    if (only != target) return only;
+  }
+  return target == current ? PL_GLOBAL_DESKTOP : current;
+}
+
 bool CMoveCopy::MoveCopyWindowToDesktop(Transfer how, HWND w, int target, int source) {
   return MoveCopy(how, w, target, source, Companions::Follow, 0);
 }
@@ -70,6 +86,11 @@ bool CMoveCopy::MoveCopy(Transfer how, HWND w, int target, int source, Companion
 
     model_.UpdateDesktopMap(w, target, false);
     if (leaves) model_.UpdateDesktopMap(w, source, true);
+    // A global window's map holds the global bit alone: an entry left on another desktop's list
+    // would show it with that desktop later, whatever became of the window meanwhile.
+    if (target == PL_GLOBAL_DESKTOP)
+      for (int d = 0; d < model_.Count(); ++d)
+        if (d != current) model_.DropListEntry(w, d);
     if (target != current && !Listed(w, target)) model_.AddWindowToDesktop(w, target);
 
     if (!move || target == PL_GLOBAL_DESKTOP) {

@@ -18,6 +18,8 @@ class CMoveCopy {
 
   // target: 0 to N - 1, 9 (global) or 10; source: the desktop the window leaves when moving.
   bool MoveCopyWindowToDesktop(Transfer how, HWND w, int target, int source);
+  // The desktop that window w leaves when it is moved to target (the source of a move request).
+  int MoveSource(HWND w, int target) const;
 
   bool IsPersistentGlobal(HWND w);
   void AddToPersistentGlobal(HWND w);

@@ -268,32 +268,31 @@ bool CExternalMessages::AcceptsWindow(HWND w) const { return model_.IsManagedWin
 
 LRESULT CExternalMessages::OnExtMoveWindowToDesktop(HWND w, int d) {
   pldLog(4, "Entered CPLMain::OnExtMoveWindowToDesktop(%d, %d)", int(UINT_PTR(w)), d);
-  PL_GUARD_VOID([&] {
+  return PL_GUARD(LRESULT(PL_REPLY_REFUSED), [&]() -> LRESULT {
     if (!AcceptsWindow(w) || !(ValidDesktop(d) || d == PL_GLOBAL_DESKTOP)) {
       pldLog(4, "Leaving CPLMain::OnExtMoveWindowToDesktop (Invalid window or desktop)");
-      return;
+      return PL_REPLY_REFUSED;
     }
-    if (!passwords_.VerifyDesktopPassword(d)) return;
-    const int current = model_.Current();
-    int source = d == current ? PL_GLOBAL_DESKTOP : current;
-    if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Move, w, d, source)) return;
+    if (!passwords_.VerifyDesktopPassword(d)) return PL_REPLY_REFUSED;
+    if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Move, w, d, moveCopy_.MoveSource(w, d))) return PL_REPLY_REFUSED;
     model_.SetLastActiveWindow(d, w);
     if (d == PL_GLOBAL_DESKTOP && !moveCopy_.IsPersistentGlobal(w)) moveCopy_.AddToPersistentGlobal(w);
+    return PL_REPLY_DONE;
   });
-  return 0;
 }
 
 LRESULT CExternalMessages::OnExtCopyWindowToDesktop(HWND w, int d) {
   pldLog(4, "Entered CPLMain::OnExtCopyWindowToDesktop(%d, %d)", int(UINT_PTR(w)), d);
-  PL_GUARD_VOID([&] {
+  return PL_GUARD(LRESULT(PL_REPLY_REFUSED), [&]() -> LRESULT {
     if (!AcceptsWindow(w) || !ValidDesktop(d)) {
       pldLog(4, "Leaving CPLMain::OnExtCopyWindowToDesktop (Invalid window or desktop)");
-      return;
+      return PL_REPLY_REFUSED;
     }
-    if (!passwords_.VerifyDesktopPassword(d)) return;
-    if (moveCopy_.MoveCopyWindowToDesktop(Transfer::Copy, w, d, model_.Current())) model_.SetLastActiveWindow(d, w);
+    if (!passwords_.VerifyDesktopPassword(d)) return PL_REPLY_REFUSED;
+    if (!moveCopy_.MoveCopyWindowToDesktop(Transfer::Copy, w, d, model_.Current())) return PL_REPLY_REFUSED;
+    model_.SetLastActiveWindow(d, w);
+    return PL_REPLY_DONE;
   });
-  return 0;
 }
 
 LRESULT CExternalMessages::OnExtRemoveWindowFromDesktop(HWND w) {

@@ -60,6 +60,7 @@ class CExternalMessages {
 
   // WM_USER + 2001; always 0.
   LRESULT OnExternalMessage(UINT code, LPARAM arg);
+  // WM_USER + 2006 and 2007: PL_REPLY_DONE, or PL_REPLY_REFUSED when nothing was moved or copied.
   LRESULT OnExtMoveWindowToDesktop(HWND w, int d);
   LRESULT OnExtCopyWindowToDesktop(HWND w, int d);
   LRESULT OnExtRemoveWindowFromDesktop(HWND w);

@@ -66,7 +66,7 @@ bool CRecovery::RecoverSlot(int slot) {
     if (first && !AskPassword(slot)) {
       for (const Entry& k : entries)
         if (Recoverable(k))
-          held_.push_back({k.window, slot, DWORD(reinterpret_cast<UINT_PTR>(GetPropA(k.window, PL_PROP_DESKTOP_MAP)))});
+          model_.HoldWindow(slot, k.window, DWORD(reinterpret_cast<UINT_PTR>(GetPropA(k.window, PL_PROP_DESKTOP_MAP))));
       return false;
     }
     first = false;
@@ -89,22 +89,11 @@ void CRecovery::Recovery() {
     for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) {
       if (!RecoverSlot(slot)) continue;
       // The record is written afresh from what the slot holds now.
-      CDeskModel::DeleteRecoveryRecord(slot);
+      model_.DeleteRecoveryRecord(slot);
       if (model_.GetWindowCount(slot) > 0) model_.WriteRecoveryRecord(slot);
     }
   });
   pldLog(4, "Leaving CPLMain::Recovery");
-}
-
-void CRecovery::RestoreHeldMarks() {
-  for (const Held& h : held_)
-    if (IsWindow(h.window)) SetPropA(h.window, PL_PROP_DESKTOP_MAP, reinterpret_cast<HANDLE>(UINT_PTR(h.map)));
-}
-
-bool CRecovery::Holds(int s) const {
-  for (const Held& h : held_)
-    if (h.slot == s && IsWindow(h.window)) return true;
-  return false;
 }
 
 // ---- Waiting for a window -----------------------------------------------------------------------

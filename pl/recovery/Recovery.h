@@ -20,12 +20,8 @@ class CRecovery {
   CRecovery(CDeskModel& model, Settings& settings, const CWindow& main, IUserPrompt& prompt,
             IPasswordCheck& passwords, HICON icon);
 
+  // Windows of a desktop whose password is refused stay hidden, held by the model (HoldWindow).
   void Recovery();
-  // After every window's properties were cleared: windows of a desktop whose password was refused
-  // get their old map back, so that a later start finds them again.
-  void RestoreHeldMarks();
-  // True when slot s holds windows whose password was refused: its recovery record must stay.
-  bool Holds(int s) const;
 
   // True when the window answered; limitMs 0 means WindowTimeout seconds.
   bool WaitForWindow(HWND w, DWORD limitMs, bool askUser);
@@ -34,11 +30,6 @@ class CRecovery {
   struct Entry {
     HWND window;
     std::string windowClass;
-  };
-  struct Held {
-    HWND window;
-    int slot;
-    DWORD map;
   };
   static std::vector<Entry> ReadRecord(int slot);
   bool Recoverable(const Entry& e) const;
@@ -53,5 +44,4 @@ class CRecovery {
   IUserPrompt& prompt_;
   IPasswordCheck& passwords_;
   HICON icon_;
-  std::vector<Held> held_;
 };

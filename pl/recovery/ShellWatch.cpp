@@ -2,7 +2,6 @@
 #include <algorithm>
 #include "SehGuard.h"
 #include "plDebug.h"
-#include "plHooks.h"
 #include "plWire.h"
 
 namespace {
@@ -28,8 +27,9 @@ BOOL CALLBACK FindLeftOver(HWND, LPSTR name, HANDLE value, ULONG_PTR param) {
 
 }  // namespace
 
-CShellWatch::CShellWatch(CDeskModel& model, HWND& shellWindow, HWND& desktopWindow, ShellWatchActions actions)
-    : model_(model), shellWindow_(shellWindow), desktopWindow_(desktopWindow), actions_(std::move(actions)) {}
+CShellWatch::CShellWatch(CDeskModel& model, const CUiState& ui, HWND& shellWindow, HWND& desktopWindow,
+                         ShellWatchActions actions)
+    : model_(model), ui_(ui), shellWindow_(shellWindow), desktopWindow_(desktopWindow), actions_(std::move(actions)) {}
 
 void CShellWatch::Start() {
   period_ = kNormalPeriodMs;
@@ -46,7 +46,7 @@ void CShellWatch::Schedule(UINT_PTR timer) { SetTimer(main_, timer, kRecoveryDel
 bool CShellWatch::OnTimer(UINT_PTR id) {
   // A question box of a running switch lets timers through: the watch waits for the switch's end
   // (a one-shot timer stays set and comes again).
-  if (plhSwitching() && (id == PL_TIMER_CHECK_SHELL || (id >= PL_TIMER_DISPLAY_CHANGE && id <= PL_TIMER_WORKAREA_CHANGE)))
+  if (ui_.Switching() && (id == PL_TIMER_CHECK_SHELL || (id >= PL_TIMER_DISPLAY_CHANGE && id <= PL_TIMER_WORKAREA_CHANGE)))
     return true;
   const char* what = nullptr;
   switch (id) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include "DeskModel.h"
 #include "TimerIds.h"
+#include "UiState.h"
 
 // What the watch has done when something changed.
 struct ShellWatchActions {
@@ -21,7 +22,7 @@ struct ShellWatchActions {
 class CShellWatch {
  public:
   // shellWindow and desktopWindow are the handles the program remembers; the watch updates them.
-  CShellWatch(CDeskModel& model, HWND& shellWindow, HWND& desktopWindow, ShellWatchActions actions);
+  CShellWatch(CDeskModel& model, const CUiState& ui, HWND& shellWindow, HWND& desktopWindow, ShellWatchActions actions);
 
   void SetWindow(HWND main) { main_ = main; }
   void Start();
@@ -39,6 +40,7 @@ class CShellWatch {
   void Period(UINT ms);  // timer 100's period, restarted only when it changes
 
   CDeskModel& model_;
+  const CUiState& ui_;
   HWND& shellWindow_;
   HWND& desktopWindow_;
   ShellWatchActions actions_;

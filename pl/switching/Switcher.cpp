@@ -46,6 +46,15 @@ CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, const CWindow& main,
     : model_(model), settings_(settings), main_(main), ui_(ui), prompt_(prompt), passwords_(passwords),
       appIcon_(appIcon) {}
 
+// A fault inside the question leaves the state set until the switch ends, which clears it.
+bool CSwitcher::Asking(const std::function<bool()>& question) {
+  const bool outer = ui_.Asking();
+  ui_.SetAsking(true);
+  const bool answer = question();
+  ui_.SetAsking(outer);
+  return answer;
+}
+
 bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char* question, const char* caption,
                               const std::function<bool(bool resend)>& iterate) {
   DWORD clock = GetTickCount();
@@ -55,7 +64,9 @@ bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char*
     if (iterate(resend)) return true;
     if (GetTickCount() - clock > limitMs) {
       if (failureLog) pldLog(1, "%s", failureLog);
-      if (prompt_.Ask(question, caption, MB_YESNO | MB_ICONEXCLAMATION, progress_->Window()) != IDYES) return false;
+      const bool goOn = Asking(
+          [&] { return prompt_.Ask(question, caption, MB_YESNO | MB_ICONEXCLAMATION, progress_->Window()) == IDYES; });
+      if (!goOn) return false;
       clock = GetTickCount();
     }
     Sleep(kCheckMs);
@@ -132,11 +143,14 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     pldLog(1, "Leaving CPLMain::SwitchToDesktop=FALSE (Invalid desktop %d)", target);
     return false;
   }
-  plhSetSwitching(TRUE);
+  ui_.SetSwitching(true);
   bool switched = PL_GUARD(false, [&]() -> bool {
     DWORD start = GetTickCount();
     AddPersistentGlobalWindows();
-    ShowBrowserWarnings();
+    Asking([this] {
+      ShowBrowserWarnings();
+      return true;
+    });
     progress_->Open(model_.Current(), target, ScreenSettingsInUse());
     DWORD t0 = GetTickCount();
     if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
@@ -147,7 +161,7 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     return true;
   });
   progress_->StartCloseTimer();
-  plhSetSwitching(FALSE);
+  ui_.SetSwitching(false);
   if (switched) {
     CReg reg(PL_REG_SETTINGS);
     reg.WriteDword("CurrentDesktop", DWORD(model_.Current()));
@@ -196,12 +210,14 @@ void CSwitcher::ShowBrowserWarnings() {
 
 bool CSwitcher::SwitchToDesktopA(int target, bool checkPasswords, bool force) {
   int current = model_.Current();
-  if (checkPasswords && settings_.desktops[current].passwordOnLeave && !passwords_.VerifyDesktopPassword(current))
+  if (checkPasswords && settings_.desktops[current].passwordOnLeave &&
+      !Asking([&] { return passwords_.VerifyDesktopPassword(current); }))
     return false;
   if (target == current) return false;
   target_ = target;
   source_ = current;
-  if (checkPasswords && !settings_.desktops[target].password.empty() && !passwords_.VerifyDesktopPassword(target))
+  if (checkPasswords && !settings_.desktops[target].password.empty() &&
+      !Asking([&] { return passwords_.VerifyDesktopPassword(target); }))
     return false;
   progress_->SetRow(ROW_HIDE_DESKTOP, RowState::InProgress);
   if (HWND band = HWND(GetPropA(main_.hwnd(), PL_PROP_DESKBAND_WINDOW)))
@@ -224,7 +240,7 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     lists.windows.clear();
     lists.placements.clear();
     lists.popups.clear();
-    CDeskModel::DeleteRecoveryRecord(leaving);
+    model_.DeleteRecoveryRecord(leaving);
 
     if (ScreenSettingsInUse()) {
       progress_->SetRow(ROW_SAVE_RESOLUTION, RowState::InProgress);

@@ -99,6 +99,8 @@ class CSwitcher : public ISwitchRequests {
   enum ScriptKind { Entering, Enter, Exitting, Exit };
   // Calls iterate (told whether commands are due again) every few milliseconds until it reports
   // that nothing is left. After limitMs the user is asked whether to go on; false when not.
+  // Runs a question to the user with the asking state set; its answer.
+  bool Asking(const std::function<bool()>& question);
   bool PollUntilDone(DWORD limitMs, const char* failureLog, const char* question, const char* caption,
                      const std::function<bool(bool resend)>& iterate);
   void RunScripts(int d, ScriptKind kind);

@@ -60,6 +60,11 @@ bool CWindowRoller::RollWindow(HWND w, bool up) {
   return PL_GUARD(false, [&]() -> bool {
     if (!w || !IsWindow(w)) return Fail("Invalid window");
     if (IsConsole(w)) return Fail("Console window");
+    // A roll request from another process may name one of this program's windows: renaming the
+    // message-handler window would hide it from every program that finds it by its title.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId()) return Fail("Plurana window");
     const bool rolledUp = GetPropA(w, PL_PROP_ROLLED_UP) != nullptr;
     if (rolledUp == up) {
       pldLog(4, "Leaving CPLMain::RollWindow=TRUE (Already %s)", up ? "up" : "down");

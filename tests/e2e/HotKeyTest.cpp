@@ -90,4 +90,30 @@ TEST_F(HotKeys, CtrlShiftDigitMovesAndCtrlShiftFunctionKeyCopiesTheForegroundWin
   EXPECT_FALSE(Visible(copied));
 }
 
+// Aimed at the current desktop, the move and the copy hotkey make a global window a window of
+// this desktop again (it then stays behind at the next switch).
+TEST_F(HotKeys, MoveOrCopyHotkeyToTheCurrentDesktopMakesAGlobalWindowLocal) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  struct Case {
+    const char* description;
+    WORD key;
+  };
+  const Case cases[] = {{"window name=m title=MovedHome x=50 y=50", '1'},
+                        {"window name=c title=CopiedHome x=400 y=300", VK_F1}};
+  std::vector<HWND> windows;
+  for (const Case& c : cases) {
+    HWND w = app.Create(c.description);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(w), PL_GLOBAL_DESKTOP), 0);
+    ASSERT_EQ(DesktopMap(w), 1u << PL_GLOBAL_DESKTOP);
+    EXPECT_TRUE(PressFor(w, {VK_CONTROL, VK_SHIFT, c.key}, [&] { return DesktopMap(w) == 1u; }))
+        << c.description << ": only on desktop 1 now";
+    windows.push_back(w);
+  }
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  for (HWND w : windows) EXPECT_FALSE(Visible(w)) << "no longer global";
+}
+
 }  // namespace

@@ -172,12 +172,13 @@ TEST_F(Protocol, HotkeyCodeIsDroppedWhileASwitchRuns) {
   ASSERT_TRUE(plt::WaitUntil([] { return plt::FindTopWindow("Plurana - Failed to hide windows") != nullptr; }, 15000));
   PostMessageA(pl->Window(), PL_WM_EXTERNAL, EXT_HOTKEY, 3);
   EXPECT_TRUE(plt::WaitUntil([] { return LogHas("Entered CPLMain::OnExternalMessage(1, 3)"); }));
-  // Window requests would change the desktop lists the switch is working through: refused.
+  // Window requests would change the desktop lists the switch is working through: a sender that
+  // waits for the answer is refused, and told so.
   e2e::TestApp other;
   HWND bystander = other.Create("window name=b title=Bystander x=400");
   ASSERT_TRUE(bystander);
-  EXPECT_EQ(Ask(pl->Window(), PL_WM_MOVE_WINDOW, WPARAM(bystander), 2), 0);
-  EXPECT_EQ(Ask(pl->Window(), PL_WM_COPY_WINDOW, WPARAM(bystander), 2), 0);
+  EXPECT_EQ(Ask(pl->Window(), PL_WM_MOVE_WINDOW, WPARAM(bystander), 2), PL_REPLY_BUSY);
+  EXPECT_EQ(Ask(pl->Window(), PL_WM_COPY_WINDOW, WPARAM(bystander), 2), PL_REPLY_BUSY);
   EXPECT_EQ(MapOf(bystander), 0u) << "nothing recorded while switching";
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No"));
   ASSERT_TRUE(plt::WaitUntil([] { return CurrentDesktop() == 1; }, 10000));
@@ -281,7 +282,8 @@ TEST_F(Protocol, CompanionWindowsFollowTheirApplication) {
   EXPECT_EQ(e2e::RecoveryWindows(2).size(), 3u) << "each recorded once";
 }
 
-// Bad input from other processes: pl.exe answers 0, changes nothing and keeps running.
+// Bad input from other processes: pl.exe refuses it (moves and copies answer PL_REPLY_REFUSED, the
+// other requests 0), changes nothing and keeps running.
 TEST_F(Protocol, BadInputNeverCrashesOrCorrupts) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -301,8 +303,8 @@ TEST_F(Protocol, BadInputNeverCrashesOrCorrupts) {
   for (HWND h : handles) {
     for (LPARAM d : desktops) {
       SCOPED_TRACE(testing::Message() << "window " << h << " desktop " << d);
-      EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(h), d), 0);
-      EXPECT_EQ(Ask(main, PL_WM_COPY_WINDOW, WPARAM(h), d), 0);
+      EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(h), d), PL_REPLY_REFUSED);
+      EXPECT_EQ(Ask(main, PL_WM_COPY_WINDOW, WPARAM(h), d), PL_REPLY_REFUSED);
       EXPECT_EQ(Ask(main, PL_WM_IS_WINDOW_PRESENT, WPARAM(h), d), 0);
       EXPECT_EQ(Ask(main, PL_WM_RELOCATE_WINDOW, WPARAM(h), d), 0);
     }
@@ -315,8 +317,8 @@ TEST_F(Protocol, BadInputNeverCrashesOrCorrupts) {
   for (LPARAM d : {-1, 9, 10, 11, 0x7FFFFFFF})
     EXPECT_EQ(Ask(main, PL_WM_EXTERNAL, EXT_DESKTOP_MENU, d), 0) << "desktop " << d;
   for (LPARAM d : {-1, 5, 10, 11, 0x7FFFFFFF}) {
-    EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(real), d), 0);
-    EXPECT_EQ(Ask(main, PL_WM_COPY_WINDOW, WPARAM(real), d), 0);
+    EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(real), d), PL_REPLY_REFUSED);
+    EXPECT_EQ(Ask(main, PL_WM_COPY_WINDOW, WPARAM(real), d), PL_REPLY_REFUSED);
   }
   EXPECT_TRUE(Visible(real)) << "no move to a desktop that does not exist";
   EXPECT_EQ(MapOf(real), 0u);

@@ -167,4 +167,78 @@ TEST_F(Recovering, ProtectedDesktopsWindowsWaitForTheirPassword) {
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); }, 10000));
 }
 
+// pl.exe killed while a switch waits for a window that does not hide: what the dead instance left
+// in the hooks library's shared state (the switching flag above all) must not stop the next start
+// from switching. The test program and the applications keep the library mapped meanwhile.
+TEST_F(Recovering, KilledMidSwitchTheNextStartSwitchesAgain) {
+  e2e::TestApp app, hung;
+  HWND plain = app.Create("window name=a title=Plain");
+  HWND stuck = hung.Create("window name=h title=Stuck");
+  ASSERT_TRUE(plain && stuck);
+  {
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    ASSERT_TRUE(hung.Command("hang 20000"));
+    e2e::RequestSwitch(2);
+    ASSERT_TRUE(plt::WaitUntil([] { return plt::FindTopWindow("Plurana - Failed to hide windows") != nullptr; },
+                               15000))
+        << "the switch waits for the hung window";
+    pl.Proc().Kill();
+  }
+  hung.Proc().Kill();
+
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(plain); })) << "recovered";
+  ASSERT_TRUE(e2e::SwitchTo(2)) << "the restarted program switches";
+  EXPECT_FALSE(Visible(plain));
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(plain); }));
+}
+
+// Windows of a protected desktop that stayed hidden at start-up because the password was refused
+// come back when the desktop is entered with its password in the same run; until then their
+// record survives every switch (desktop 1 is left by the first switch of the run).
+TEST_F(Recovering, WindowsHeldByARefusedPasswordComeBackWhenTheDesktopIsEntered) {
+  const char* password = "Sesame42";
+  for (int desktop : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << "desktop " << desktop);
+    SetUp();
+    plt::SetDword("Settings", "EnableSwitchProgBar", 0);
+    const std::string key = "Settings\\Desktop" + std::to_string(desktop);
+    e2e::TestApp app;
+    HWND w = app.Create("window name=p title=Protected");
+    ASSERT_TRUE(w);
+    {
+      plt::Plurana pl;
+      ASSERT_TRUE(pl.Started());
+      // Hidden on its desktop while another one is current, then the program dies.
+      if (desktop != 1) {
+        ASSERT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(w), desktop - 1), PL_REPLY_DONE);
+      }
+      ASSERT_TRUE(e2e::SwitchTo(2));
+      ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(w); }));
+      pl.Proc().Kill();
+    }
+    plt::SetString(key.c_str(), "Password", TransformPassword(password));
+    plt::Plurana pl("", false, [&] {
+      plt::AnswerBox(("Recoverable Windows on Desktop " + std::to_string(desktop)).c_str(), "OK", 0);
+      AnswerPassword(desktop, "", "Cancel");
+    });
+    ASSERT_TRUE(pl.Started());
+    EXPECT_FALSE(Visible(w)) << "held back";
+    if (desktop == 1) {
+      ASSERT_TRUE(e2e::SwitchTo(2));
+      EXPECT_EQ(e2e::RecoveryWindows(0), std::vector<HWND>{w}) << "leaving desktop 1 keeps the held record";
+    }
+    e2e::RequestSwitch(desktop);
+    ASSERT_TRUE(plt::WaitUntil([&] { return AnswerPassword(desktop, password, "OK"); }, 10000));
+    ASSERT_TRUE(e2e::WaitCurrent(desktop));
+    EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); })) << "entered with the password: shown";
+    EXPECT_EQ(MapOf(w), Bit(desktop - 1));
+    ASSERT_TRUE(pl.Close(20000));
+    EXPECT_TRUE(Visible(w));
+  }
+}
+
 }  // namespace

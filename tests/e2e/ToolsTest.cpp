@@ -1,7 +1,10 @@
 // plcmd.exe and PLISEX.dll against the real pl.exe: windows moved and copied by title from the
 // command line, and a setup program testing for and stopping the running program.
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 #include "E2e.h"
+#include "PLDeskPassword.h"
 #include "plWire.h"
 #include "resource.h"
 
@@ -113,6 +116,114 @@ TEST_F(Tools, PersistentGlobalWindowsComeBackAfterARestart) {
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(Visible(second)) << "a new window of the same class and program is global again";
   EXPECT_EQ(MapOf(second), 1u << PL_GLOBAL_DESKTOP);
+}
+
+}  // namespace
+
+namespace {
+
+// plcmd sends its request while a switch shows 200 windows: the request waits for the end of the
+// switch and is carried out then, and plcmd reports the move once it happened.
+TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
+  plt::SetString("Settings", "DebugFile", "c:\\plurana-tools.log");  // the switch's times, should it fail
+  plt::SetDword("Settings", "DebugLevel", 3);
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  std::vector<std::unique_ptr<e2e::TestApp>> apps;
+  for (int p = 0; p < 4; ++p) {
+    apps.push_back(std::make_unique<e2e::TestApp>());
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(apps.back()->Create("window title=Crowd x=" + std::to_string(10 * i) + " y=" +
+                                      std::to_string(100 * p)));
+  }
+  HWND target = apps[0]->Create("window title=\"Deferred Target\"");
+  ASSERT_TRUE(target);
+  // Leaving the crowd may take longer than the switch allows on a busy machine: keep trying.
+  e2e::RequestSwitch(2);
+  ASSERT_TRUE(e2e::WaitCurrent(2, 60000, [] { plt::AnswerBox("Plurana - Failed to hide windows", "&Yes", 0); }));
+  plt::SetDword("Settings", "CurrentDesktop", 99);
+  e2e::RequestSwitch(1);  // back to the crowd: the switch shows its 200 windows
+  ASSERT_EQ(e2e::CurrentDesktop(), 99u) << "the switch has not ended yet";
+
+  std::string out;
+  EXPECT_EQ(Plcmd("move 3 \"Deferred Target\"", &out), 0);
+  EXPECT_EQ(e2e::CurrentDesktop(), 0u) << "answered once the switch was over";
+  EXPECT_NE(out.find("Moved window"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 window(s) moved/copied"), std::string::npos) << out;
+  EXPECT_EQ(MapOf(target), 1u << 2) << "on desktop 3 only";
+  // Hidden asynchronously, behind the show commands of the switch in the same application.
+  EXPECT_TRUE(plt::WaitUntil([&] { return !Visible(target); }));
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(target); }));
+}
+
+// While a switch asks the user about a window that does not hide, a request that waits for its
+// answer (plcmd) is refused and reported as a failure, a posted one (as the window menu posts it)
+// is carried out when the switch is over, and a close request is ignored.
+TEST_F(Tools, RequestsDuringASwitchQuestionFailVisiblyOrRunAfterIt) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app, hung;
+  HWND sent = app.Create("window title=\"Sent Target\"");
+  HWND posted = app.Create("window title=\"Posted Target\"");
+  ASSERT_TRUE(sent && posted && hung.Create("window title=Stuck"));
+  ASSERT_TRUE(hung.Command("hang 30000"));
+  e2e::RequestSwitch(2);
+  ASSERT_TRUE(plt::WaitUntil([] { return plt::FindTopWindow("Plurana - Failed to hide windows") != nullptr; },
+                             15000));
+
+  std::string out;
+  EXPECT_EQ(Plcmd("move 3 \"Sent Target\"", &out), 0) << out;
+  EXPECT_EQ(out.find("Moved window"), std::string::npos) << out;
+  EXPECT_NE(out.find("Failed to move/copy window"), std::string::npos) << out;
+  EXPECT_NE(out.find("0 window(s) moved/copied"), std::string::npos) << out;
+  PostMessageA(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(posted), 2);
+  // A close request waits as it does while any dialog of the program is open: shutting down in the
+  // middle of the switch would show and forget windows the switch is still working through.
+  PostMessageA(pl.Window(), WM_CLOSE, 0, 0);
+
+  ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No"));
+  ASSERT_TRUE(e2e::WaitCurrent(2));
+  EXPECT_TRUE(plt::WaitUntil([&] { return MapOf(posted) == 1u << 2; })) << "the posted move ran after the switch";
+  EXPECT_EQ(MapOf(sent), 1u) << "the refused one left the window on desktop 1";
+  EXPECT_TRUE(pl.Proc().Running()) << "no shutdown inside the switch";
+  hung.Proc().Kill();
+}
+
+}  // namespace
+
+namespace {
+
+// plcmd prints "Moved" only for a window that moved: a request the program refuses (its own window,
+// a desktop whose password the user does not give) is reported as a failure.
+TEST_F(Tools, PlcmdReportsRefusedRequestsAsFailures) {
+  plt::SetString("Settings\\Desktop3", "Password", TransformPassword("Guard7"));
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND guarded = app.Create("window title=Guarded");
+  ASSERT_TRUE(guarded);
+  struct Case {
+    std::string title;
+    bool asksPassword;
+  };
+  const Case cases[] = {{PL_MAIN_WINDOW_TITLE, false}, {"Guarded", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::thread cancel([&] {
+      if (!c.asksPassword) return;
+      plt::WaitUntil([] { return plt::ClickButton(plt::FindTopWindow("Plurana - Enter password for Desktop 3"),
+                                                  "Cancel"); }, 15000);
+    });
+    std::string out;
+    EXPECT_EQ(Plcmd("move 3 \"" + c.title + "\"", &out), 0) << out;
+    cancel.join();
+    EXPECT_EQ(out.find("Moved window"), std::string::npos) << out;
+    EXPECT_NE(out.find("Failed to move/copy window"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 window(s) moved/copied"), std::string::npos) << out;
+  }
+  EXPECT_TRUE(Visible(guarded));
+  EXPECT_EQ(MapOf(guarded), 0u);
 }
 
 }  // namespace

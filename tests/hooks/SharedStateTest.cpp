@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "plHooks.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits.h>
 #include <string>
 #include <vector>
@@ -108,6 +109,29 @@ TEST_F(SharedState, InitMakesThisProcessTheMainProgram) {
   EXPECT_TRUE(plhIsPlurana());
   plhSetNumberOfDesktops(4);
   EXPECT_EQ(shared_->m_nNumberOfDesktops, 4);
+}
+
+// A killed main program leaves its state in the section while other processes keep the library
+// mapped; the next start must find none of it.
+TEST_F(SharedState, InitForgetsWhatAKilledInstanceLeft) {
+  plhSetSwitching(TRUE);
+  plhSetNotifyWindow(HWND(0x1234));
+  plhSetToolBarWindow(HWND(0x5678));
+  shared_->m_bHooking = TRUE;
+  shared_->m_bEndSessionReported = TRUE;
+  memset(shared_->m_szModule, 'M', sizeof(shared_->m_szModule));
+  memset(shared_->m_szCommandLine, 'C', sizeof(shared_->m_szCommandLine));
+  memset(shared_->m_MemoryBlock, 0xEE, sizeof(shared_->m_MemoryBlock));
+  plhInit();
+  EXPECT_FALSE(plhSwitching());
+  EXPECT_FALSE(plhHooking());
+  EXPECT_EQ(shared_->m_hNotifyWindow, nullptr);
+  EXPECT_EQ(shared_->m_hToolBarWindow, nullptr);
+  EXPECT_FALSE(shared_->m_bEndSessionReported);
+  EXPECT_EQ(shared_->m_szModule[0], 0);
+  EXPECT_EQ(shared_->m_szCommandLine[sizeof(shared_->m_szCommandLine) - 1], 0);
+  const std::vector<BYTE> block(shared_->m_MemoryBlock, shared_->m_MemoryBlock + PLH_MEMORY_BLOCK_SIZE);
+  EXPECT_EQ(std::count(block.begin(), block.end(), 0), PLH_MEMORY_BLOCK_SIZE) << "reply areas cleared";
 }
 
 TEST_F(SharedState, TitleIsStoredOnlyWhenShorterThanThirtyCharacters) {
