@@ -47,7 +47,7 @@ void ShowArrangeNotice() {
 
 CPLMain::CPLMain()
     : appIcon_(LoadIconA(ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      prompt_(*this, appIcon_),
+      prompt_(*this, appIcon_, ui_),
       passwords_(settings_, [this](const char* text, const char* caption, UINT flags, HWND owner) {
         return prompt_.Ask(text, caption, flags, owner);
       }),

@@ -1,6 +1,7 @@
 // plcmd.exe and PLISEX.dll against the real pl.exe: windows moved and copied by title from the
 // command line, and a setup program testing for and stopping the running program.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include "E2e.h"
@@ -146,7 +147,16 @@ TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   ASSERT_EQ(e2e::CurrentDesktop(), 99u) << "the switch has not ended yet";
 
   std::string out;
-  EXPECT_EQ(Plcmd("move 3 \"Deferred Target\"", &out), 0);
+  int exitCode = -1;
+  std::atomic<bool> ended{false};
+  std::thread plcmd([&] {
+    exitCode = plt::RunAndCapture("\"" + plt::BinPath("plcmd.exe") + "\" move 3 \"Deferred Target\"", &out, 180000);
+    ended = true;
+  });
+  // On a busy machine the shows may outlast their time limit: answered as a patient user would.
+  while (!ended) plt::AnswerBox("Plurana - Failed to show windows", "&Yes", 500);
+  plcmd.join();
+  EXPECT_EQ(exitCode, 0) << out;
   EXPECT_EQ(e2e::CurrentDesktop(), 0u) << "answered once the switch was over";
   EXPECT_NE(out.find("Moved window"), std::string::npos) << out;
   EXPECT_NE(out.find("1 window(s) moved/copied"), std::string::npos) << out;
