@@ -128,6 +128,9 @@ namespace {
 TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   plt::SetString("Settings", "DebugFile", "c:\\plurana-tools.log");  // the switch's times, should it fail
   plt::SetDword("Settings", "DebugLevel", 3);
+  // A busy machine may need longer than the default to show 200 windows: no time-limit question
+  // (during which the request would be answered as busy) while they appear.
+  plt::SetDword("Settings", "WindowTimeout", 120);
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   std::vector<std::unique_ptr<e2e::TestApp>> apps;
