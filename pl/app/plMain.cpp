@@ -125,8 +125,8 @@ void CPLMain::Wire() {
     if (ShowPagerInfo(appIcon_, platform_))
       ShowHelpTopic(nullptr, settings_.global.installDir, "Pager.htm", "CPLMain::OnShowPager");
   });
-  // No Arrange window in this version: its commands (tray, control menu, toolbar, hotkey) say so
-  // instead of doing nothing.
+  // No Arrange window in this version: its menu item and toolbar button are greyed; what still
+  // reaches it (the tray icon, the hotkey, a posted command) says so instead of doing nothing.
   tray_.arrangeRequested.Subscribe([] { ShowArrangeNotice(); });
   hotKeys_.arrangeRequested.Subscribe([] { ShowArrangeNotice(); });
   tray_.helpRequested.Subscribe(

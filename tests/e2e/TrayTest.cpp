@@ -213,7 +213,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
             std::string() + "32772|D|&Switch to Desktop 2\tCtrl-2\n"
             "262||&Configure Desktop 2\n"
             "0|S|\n"
-            "32786||Arrange...\tAlt-A\n"
+            "32786|G|Arrange...\tAlt-A\n"
             "151||Show/Hide &Pager Control\n"
             "32821||Show &Toolbar\n"
             "32785||&Options...\n"
@@ -235,7 +235,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
   items = OpenMenu(pl, 101, &menu);
   ASSERT_TRUE(menu);
   EXPECT_EQ(items,
-            std::string() + "32786|D|Arrange...\tAlt-A\n"
+            std::string() + "32786|GD|Arrange...\tAlt-A\n"
             "261||&Configure Desktop 1\n"
             "0|S|\n"
             "151||Show/Hide &Pager Control\n"
@@ -251,8 +251,8 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
                          "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
 }
 
-// Without an Arrange window its commands answer with a box rather than doing nothing: the tray
-// icon, the control menu's item and the hotkey's request alike.
+// Without an Arrange window its menu item is greyed (the menu tables above); what still reaches
+// it answers with a box rather than doing nothing: the tray icon, a posted command, the hotkey.
 TEST_F(Tray, ArrangeCommandsSayTheWindowIsNotAvailable) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -264,7 +264,7 @@ TEST_F(Tray, ArrangeCommandsSayTheWindowIsNotAvailable) {
   Click(pl.Window(), kArrange);
   EXPECT_TRUE(answered()) << "the Arrange tray icon";
   PostMessageA(pl.Window(), WM_COMMAND, 32786, 0);
-  EXPECT_TRUE(answered()) << "the control menu's Arrange...";
+  EXPECT_TRUE(answered()) << "a posted Arrange command";
   PostMessageA(pl.Window(), WM_HOTKEY, 10, MAKELPARAM(MOD_ALT, 'A'));
   EXPECT_TRUE(answered()) << "the Arrange hotkey";
 }
