@@ -64,9 +64,8 @@ bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char*
     if (iterate(resend)) return true;
     if (GetTickCount() - clock > limitMs) {
       if (failureLog) pldLog(1, "%s", failureLog);
-      const bool goOn = Asking(
-          [&] { return prompt_.Ask(question, caption, MB_YESNO | MB_ICONEXCLAMATION, progress_->Window()) == IDYES; });
-      if (!goOn) return false;
+      // The prompt marks the program as asking while its box is up.
+      if (prompt_.Ask(question, caption, MB_YESNO | MB_ICONEXCLAMATION, progress_->Window()) != IDYES) return false;
       clock = GetTickCount();
     }
     Sleep(kCheckMs);
