@@ -24,25 +24,6 @@ constexpr const char* kMainClass = "CPLMain";
 const char* const kEventNames[4] = {PL_EVENT_MESSAGE_COMPLETION, PL_EVENT_ICON_LOAD_COMPLETION,
                                     PL_EVENT_ICON_SAVE_COMPLETION, PL_EVENT_ICON_GET_COMPLETION};
 
-// The Arrange notice runs on a thread of its own: it never holds up switching, requests or an
-// orderly close, and a burst of requests shows one box, not a pile.
-LONG g_arrangeNoticeOpen = 0;
-
-DWORD WINAPI ArrangeNoticeThread(LPVOID) {
-  MessageBoxA(nullptr, "The Arrange window is not available in this version of Plurana.", "Plurana - Arrange",
-              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-  InterlockedExchange(&g_arrangeNoticeOpen, 0);
-  return 0;
-}
-
-void ShowArrangeNotice() {
-  if (InterlockedExchange(&g_arrangeNoticeOpen, 1)) return;
-  if (HANDLE thread = CreateThread(nullptr, 0, ArrangeNoticeThread, nullptr, 0, nullptr))
-    CloseHandle(thread);
-  else
-    InterlockedExchange(&g_arrangeNoticeOpen, 0);
-}
-
 }  // namespace
 
 CPLMain::CPLMain()
@@ -125,10 +106,7 @@ void CPLMain::Wire() {
     if (ShowPagerInfo(appIcon_, platform_))
       ShowHelpTopic(nullptr, settings_.global.installDir, "Pager.htm", "CPLMain::OnShowPager");
   });
-  // No Arrange window in this version: its menu item and toolbar button are greyed; what still
-  // reaches it (the tray icon, the hotkey, a posted command) says so instead of doing nothing.
-  tray_.arrangeRequested.Subscribe([] { ShowArrangeNotice(); });
-  hotKeys_.arrangeRequested.Subscribe([] { ShowArrangeNotice(); });
+  WireArrange();
   tray_.helpRequested.Subscribe(
       [this] { ShowHelpTopic(hwnd(), settings_.global.installDir, nullptr, "CPLMain::ShowHelp"); });
   external_.shutdownRequested.Subscribe([this] { Shutdown(false); });
@@ -137,6 +115,40 @@ void CPLMain::Wire() {
   external_.menuRequested.Subscribe([this](int desktop) {
     tray_.ShowControlMenu(desktop >= 0 ? UINT(TRAY_DESKTOP_FIRST + desktop) : 0, false);
   });
+}
+
+// The Arrange window moves and copies through the handlers of the window messages of other
+// programs, so that the tree does exactly what those messages do.
+void CPLMain::WireArrange() {
+  ArrangeServices services(model_, settings_, ui_);
+  services.moveWindow = [this](HWND w, int d) { return external_.OnExtMoveWindowToDesktop(w, d) == PL_REPLY_DONE; };
+  services.copyWindow = [this](HWND w, int d) { return external_.OnExtCopyWindowToDesktop(w, d) == PL_REPLY_DONE; };
+  services.removeFromDesktop = [this](HWND w, int d) { model_.RemoveWindowFromDesktop(w, d); };
+  services.switchToDesktop = [this](int d) { return switcher_.SwitchToDesktop(d, true); };
+  services.verifyDesktop = [this](int d) { return passwords_.VerifyDesktopPassword(d); };
+  services.isPersistentGlobal = [this](HWND w) { return moveCopy_.IsPersistentGlobal(w); };
+  services.commandLine = [this](HWND w, std::string& text) { return windowQuery_.GetWindowCommandLine(w, text); };
+  services.showOptions = [this](HWND owner, int desktop) { options_.Show(owner, model_.Current(), platform_, desktop); };
+  services.help = [this](HWND owner) {
+    ShowHelpTopic(owner, settings_.global.installDir, "Arrange_Dialog.htm", "CPLArrange::OnHelp");
+  };
+  services.about = [](HWND owner) { ShowAboutBox(owner); };
+  services.exitProgram = [this] { Shutdown(true); };
+  arrange_ = std::make_unique<CArrange>(std::move(services));
+  tray_.arrangeRequested.Subscribe([this] { RequestArrange(); });
+  hotKeys_.arrangeRequested.Subscribe([this] { RequestArrange(); });
+  // A switch made elsewhere (hotkey, tray) while the window is open changes what it shows.
+  switcher_.desktopSwitched.Subscribe([this](int, int) { arrange_->Refresh(); });
+}
+
+// The window runs modally from a message of its own, so the request that opened it (a click the
+// shell sends, a hotkey) is answered at once. A second request while it is open is ignored.
+void CPLMain::RequestArrange() {
+  if (arrange_->Busy() || ui_.Switching()) {
+    pldLog(4, "Leaving CPLMain::Arrange(Busy)");
+    return;
+  }
+  PostToUi([this] { arrange_->Open(hwnd()); });
 }
 
 ShellWatchActions CPLMain::ShellWatchFollowers() {
@@ -468,6 +480,12 @@ LRESULT CPLMain::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate();
     case WM_CLOSE:
+      // The Arrange window closes first (saving its layout), then the program.
+      if (arrange_->Busy() && !ui_.Switching()) {
+        arrange_->Close();
+        PostMessageA(hwnd(), WM_CLOSE, 0, 0);
+        return 0;
+      }
       // A modal dialog or box of the program disables this window, and a switch asks its questions
       // in boxes of the progress window: finish them first.
       if (!IsWindowEnabled(hwnd()) || ui_.Switching()) {

@@ -18,6 +18,7 @@
 #include "MessageBoxPrompt.h"
 #include "MoveCopy.h"
 #include "Options.h"
+#include "PLArrange.h"
 #include "PLDeskBar.h"
 #include "PLDeskPassword.h"
 #include "PLProgress.h"
@@ -67,6 +68,8 @@ class CPLMain : public CWindow {
   void OnTimer(UINT_PTR id);
   void OnCommand(UINT id);
   void ShowQuickConfig();
+  void WireArrange();
+  void RequestArrange();
   // What the shell watch does when the shell restarts or the display, power or work area changes.
   ShellWatchActions ShellWatchFollowers();
 
@@ -104,6 +107,7 @@ class CPLMain : public CWindow {
   HWND desktopWindow_ = nullptr;  // "Progman" / "Program Manager"
   CShellWatch shellWatch_;        // keeps the two handles above up to date
   COptions options_;
+  std::unique_ptr<CArrange> arrange_;
   UINT plMessage_ = 0;
   void* memoryBlock_ = nullptr;
   UniqueHandle events_[4];

@@ -68,8 +68,6 @@ void BuildControlMenu(HMENU menu, const ControlMenuRequest& r, const Settings& s
 
   if (g.enableHotKeys && g.arrangeHotKey.IsSet())
     ModifyMenuA(menu, 0, MF_BYPOSITION | MF_STRING, ID_ARRANGE, texts.GetArrangeLabel(LabelForm::Menu).c_str());
-  // The Arrange window is not built yet.
-  EnableMenuItem(menu, ID_ARRANGE, MF_BYCOMMAND | MF_GRAYED);
 
   if (r.fromTray)
     Insert(menu, 3, ID_TRAY_CONTROLS, g.showTrayControls ? "&Hide Tray Controls" : "&Show Tray Controls");

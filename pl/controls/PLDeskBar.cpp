@@ -155,9 +155,6 @@ void CPLDeskBar::ModifyToolBar() {
         labels[i] = icons_.GetDesktopName(i);
       } else if (i == kArrangeButton) {
         shown = true;
-        // The Arrange button stays greyed until the Arrange window is built; the compact
-        // indicator in its place keeps its menu.
-        if (extended) b.fsState = 0;
         if (!extended) b.iBitmap = current;
         labels[i] = extended ? std::string("Arrange") : icons_.GetDesktopName(current);
       } else {

@@ -137,6 +137,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheDesktopsAndAClickSwitches) {
   EXPECT_FALSE(t.Hidden(ID_ARRANGE));
   EXPECT_EQ(t.Text(kDesktop1 + 1), "Desktop 2");
   EXPECT_EQ(t.Text(ID_ARRANGE), "Arrange");
+  EXPECT_TRUE(SendMessageA(t.bar, TB_ISBUTTONENABLED, ID_ARRANGE, 0)) << "the Arrange button opens the window";
   EXPECT_TRUE(t.Checked(kDesktop1));
 
   ASSERT_TRUE(e2e::SwitchTo(3));
@@ -148,6 +149,15 @@ TEST_F(ToolBarTest, ButtonsFollowTheDesktopsAndAClickSwitches) {
   t = Find(pl);
   EXPECT_TRUE(t.Checked(kDesktop1 + 1));
   EXPECT_FALSE(t.Checked(kDesktop1 + 2));
+
+  HWND arrange = nullptr;
+  for (int attempt = 0; attempt < 3 && !arrange; ++attempt) {
+    Click(Centre(t.ButtonRect(ID_ARRANGE)));
+    plt::WaitUntil([&] { return (arrange = plt::FindTopWindow("Plurana - Arrange Windows", pl.Proc().Pid())) != nullptr; }, 5000);
+  }
+  ASSERT_NE(arrange, nullptr) << "a click on the Arrange button opens the Arrange window";
+  plt::ClickButton(arrange, "Close");
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(arrange); }, 5000));
 }
 
 TEST_F(ToolBarTest, RightClickOnAButtonOpensTheControlMenuForItsDesktop) {

@@ -213,7 +213,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
             std::string() + "32772|D|&Switch to Desktop 2\tCtrl-2\n"
             "262||&Configure Desktop 2\n"
             "0|S|\n"
-            "32786|G|Arrange...\tAlt-A\n"
+            "32786||Arrange...\tAlt-A\n"
             "151||Show/Hide &Pager Control\n"
             "32821||Show &Toolbar\n"
             "32785||&Options...\n"
@@ -235,7 +235,7 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
   items = OpenMenu(pl, 101, &menu);
   ASSERT_TRUE(menu);
   EXPECT_EQ(items,
-            std::string() + "32786|GD|Arrange...\tAlt-A\n"
+            std::string() + "32786|D|Arrange...\tAlt-A\n"
             "261||&Configure Desktop 1\n"
             "0|S|\n"
             "151||Show/Hide &Pager Control\n"
@@ -251,22 +251,32 @@ TEST_F(Tray, DesktopIconMenuSwitchesModeWithoutStaleIcons) {
                          "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"}));
 }
 
-// Without an Arrange window its menu item is greyed (the menu tables above); what still reaches
-// it answers with a box rather than doing nothing: the tray icon, a posted command, the hotkey.
-TEST_F(Tray, ArrangeCommandsSayTheWindowIsNotAvailable) {
+// The tray icon, the control menu's command and the hotkey each open the Arrange window; a
+// second request while it is open leaves the one window.
+TEST_F(Tray, ArrangeCommandsOpenTheArrangeWindow) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
-  const auto answered = [] {
-    HWND box = nullptr;
-    if (!plt::WaitUntil([&] { return (box = plt::FindTopWindow("Plurana - Arrange")) != nullptr; }, 10000)) return false;
-    return plt::ClickButton(box, "OK") && plt::WaitUntil([&] { return !IsWindow(box); }, 5000);
+  const DWORD pid = pl.Proc().Pid();
+  const auto opensOnce = [&](const std::function<void()>& request) {
+    request();
+    HWND dialog = nullptr;
+    if (!plt::WaitUntil([&] { return (dialog = plt::FindTopWindow("Plurana - Arrange Windows", pid)) != nullptr; }, 10000))
+      return ::testing::AssertionFailure() << "no Arrange window";
+    request();
+    int windows = 0;
+    plt::WaitUntil([&] {
+      windows = 0;
+      for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, nullptr, "Plurana - Arrange Windows")) != nullptr;) ++windows;
+      return windows > 1;
+    }, 1500);
+    plt::ClickButton(dialog, "Close");
+    if (!plt::WaitUntil([&] { return !IsWindow(dialog); }, 5000)) return ::testing::AssertionFailure() << "not closed";
+    if (windows != 1) return ::testing::AssertionFailure() << windows << " Arrange windows";
+    return ::testing::AssertionSuccess();
   };
-  Click(pl.Window(), kArrange);
-  EXPECT_TRUE(answered()) << "the Arrange tray icon";
-  PostMessageA(pl.Window(), WM_COMMAND, 32786, 0);
-  EXPECT_TRUE(answered()) << "a posted Arrange command";
-  PostMessageA(pl.Window(), WM_HOTKEY, 10, MAKELPARAM(MOD_ALT, 'A'));
-  EXPECT_TRUE(answered()) << "the Arrange hotkey";
+  EXPECT_TRUE(opensOnce([&] { Click(pl.Window(), kArrange); })) << "the Arrange tray icon";
+  EXPECT_TRUE(opensOnce([&] { PostMessageA(pl.Window(), WM_COMMAND, 32786, 0); })) << "the control menu's command";
+  EXPECT_TRUE(opensOnce([&] { PostMessageA(pl.Window(), WM_HOTKEY, 10, MAKELPARAM(MOD_ALT, 'A')); })) << "the hotkey";
 }
 
 TEST_F(Tray, ClosingWhileTheMenuIsOpenEndsTheMenuAndRemovesTheIcons) {

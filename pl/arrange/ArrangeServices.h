@@ -1,0 +1,28 @@
+// What the Arrange window needs from the rest of the program: read access to the desktop model
+// and the settings, and the operations it asks for. Moves and copies go through the same path as
+// the window messages of other programs, so a window moved from the tree ends up exactly as one
+// moved by a message. UI thread only; every member must be set.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include "DeskModel.h"
+#include "Settings.h"
+#include "UiState.h"
+
+struct ArrangeServices {
+  ArrangeServices(const CDeskModel& m, const Settings& s, const CUiState& u) : model(m), settings(s), ui(u) {}
+  const CDeskModel& model;
+  const Settings& settings;
+  const CUiState& ui;
+  std::function<bool(HWND, int)> moveWindow;         // to desktop 0..N-1 or global (9); false: refused
+  std::function<bool(HWND, int)> copyWindow;         // to desktop 0..N-1
+  std::function<void(HWND, int)> removeFromDesktop;  // off desktop d; the window stays on the others
+  std::function<bool(int)> switchToDesktop;          // with password checks; false: not switched
+  std::function<bool(int)> verifyDesktop;            // asks the desktop's password where it has one
+  std::function<bool(HWND)> isPersistentGlobal;
+  std::function<bool(HWND, std::string&)> commandLine;
+  std::function<void(HWND, int)> showOptions;        // owner; -1: the General group, else that desktop
+  std::function<void(HWND)> help;                    // the Arrange help page, owner given
+  std::function<void(HWND)> about;
+  std::function<void()> exitProgram;                 // called after the window has closed
+};

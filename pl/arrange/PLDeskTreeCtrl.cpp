@@ -1,0 +1,705 @@
+#include "PLDeskTreeCtrl.h"
+#include <algorithm>
+#include "SehGuard.h"
+#include "framework/Window.h"
+#include "plDebug.h"
+#include "plWire.h"
+#include "../resources/resource.h"
+
+namespace {
+
+constexpr int kGlobalImage = 9, kOtherImage = 10, kExpandImage = 11, kCollapseImage = 12, kWindowImage = 13;
+constexpr int kCurrentOverlay = 1;
+constexpr size_t kMaxQueued = 64;  // snapshots waiting for a busy UI thread; the oldest go first
+
+struct Column {
+  const char* title;
+  int width;
+  int format;
+};
+constexpr Column kColumnSpec[CPLDeskTreeCtrl::kColumns] = {
+    {"Window", 175, LVCFMT_LEFT},     {"Command Line", 250, LVCFMT_LEFT}, {"Process ID", 65, LVCFMT_RIGHT},
+    {"Thread ID", 65, LVCFMT_RIGHT}, {"Window ID", 65, LVCFMT_RIGHT},    {"Class", 100, LVCFMT_LEFT}};
+
+HICON LoadSmall(UINT id) {
+  return HICON(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+}
+
+// Removes trailing white space and one pair of enclosing double quotes.
+std::string TidyCommandLine(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.pop_back();
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+BOOL CALLBACK CollectVisible(HWND w, LPARAM lp) {
+  if (IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+  return TRUE;
+}
+
+}  // namespace
+
+CPLDeskTreeCtrl::CPLDeskTreeCtrl(ArrangeServices& services) : services_(services) {}
+
+CPLDeskTreeCtrl::~CPLDeskTreeCtrl() { Shutdown(); }
+
+CPLDeskTreeCtrl::PauseScope::PauseScope(CPLDeskTreeCtrl& tree) : tree_(tree) {
+  ++tree_.pauseDepth_;
+  for (int i = 0; i < 2; ++i) paused_[i] = tree_.updaters_[i] && tree_.updaters_[i]->Pause();
+}
+
+CPLDeskTreeCtrl::PauseScope::~PauseScope() {
+  for (int i = 0; i < 2; ++i)
+    if (paused_[i]) tree_.updaters_[i]->ResumeThread();
+  --tree_.pauseDepth_;
+}
+
+void CPLDeskTreeCtrl::Initialise(HWND list) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::Initialise");
+  list_ = list;
+  notify_ = GetParent(list);
+  const CDeskModel& model = services_.model;
+  current_ = model.Current();
+  // The current desktop is open already, unless leaving it needs its password.
+  const DesktopSettings& here = services_.settings.desktops[current_];
+  verified_[current_] = !(here.passwordOnLeave && !here.password.empty());
+
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  images_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 16, 16));
+  const UINT fixed[] = {IDI_DESKTOP_FIRST,     IDI_DESKTOP_FIRST + 1, IDI_DESKTOP_FIRST + 2, IDI_DESKTOP_FIRST + 3,
+                        IDI_DESKTOP_FIRST + 4, IDI_DESKTOP_FIRST + 5, IDI_DESKTOP_FIRST + 6, IDI_DESKTOP_FIRST + 7,
+                        IDI_DESKTOP_FIRST + 8, IDR_MAINFRAME,         IDI_APPLICATION_GENERIC, IDI_ROW_EXPAND,
+                        IDI_ROW_COLLAPSE};
+  for (UINT id : fixed) {
+    UniqueIcon icon(LoadSmall(id));
+    ImageList_AddIcon(images_.get(), icon.get());
+  }
+  ImageList_AddIcon(images_.get(), LoadIconA(nullptr, IDI_APPLICATION));
+  UniqueIcon current(LoadSmall(IDI_CURRENT));
+  ImageList_SetOverlayImage(images_.get(), ImageList_AddIcon(images_.get(), current.get()), kCurrentOverlay);
+  ListView_SetImageList(list_, images_.get(), LVSIL_SMALL);
+
+  for (int i = 0; i < kColumns; ++i) {
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    col.fmt = kColumnSpec[i].format;
+    col.cx = kColumnSpec[i].width;
+    col.pszText = const_cast<char*>(kColumnSpec[i].title);
+    SendMessageA(list_, LVM_INSERTCOLUMNA, WPARAM(i), LPARAM(&col));
+  }
+
+  for (unsigned type = 0; type < 2; ++type) {
+    updaters_[type] = std::make_unique<CPLTreeUpdater>(type, type == 0 ? 200 : 1000, [this](unsigned t) { Update(t); });
+    if (!updaters_[type]->Create()) pldLog(1, "CPLDeskTreeCtrl::Initialise: Failed to create updater type %u", type);
+  }
+  Populate();
+  pldLog(4, "Leaving CPLDeskTreeCtrl::Initialise");
+}
+
+void CPLDeskTreeCtrl::StartUpdaters() {
+  for (auto& u : updaters_)
+    if (u) u->Start();
+}
+
+void CPLDeskTreeCtrl::Shutdown() {
+  if (!list_) return;
+  pldLog(4, "Entered CPLDeskTreeCtrl::Shutdown");
+  for (auto& u : updaters_)
+    if (u) u->Stop();
+  {
+    CLockGuard guard(lock_);
+    queue_.clear();
+    watched_.clear();
+  }
+  rendering_ = true;
+  ListView_DeleteAllItems(list_);
+  rows_.clear();
+  shown_.clear();
+  list_ = nullptr;
+  pldLog(4, "Leaving CPLDeskTreeCtrl::Shutdown");
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------
+
+std::string CPLDeskTreeCtrl::DesktopName(int d) const {
+  if (d == PL_GLOBAL_DESKTOP) return "Global";
+  if (d == kOtherDesktop) return "Other windows";
+  return services_.settings.desktops[d].title;
+}
+
+int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, const std::string& name) {
+  Row row;
+  row.key = window ? nextKey_++ : DesktopKey(desktop);
+  row.parent = parent;
+  row.desktop = desktop;
+  row.window = window;
+  row.kind = kind;
+  row.name = name;
+  if (window) {
+    std::string cmd;
+    row.details[0] = services_.commandLine(window, cmd) && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
+    DWORD pid = 0;
+    DWORD tid = GetWindowThreadProcessId(window, &pid);
+    char text[1024];
+    wsprintfA(text, "%u", unsigned(pid));
+    row.details[1] = text;
+    wsprintfA(text, "%u", unsigned(tid));
+    row.details[2] = text;
+    wsprintfA(text, "%08X", unsigned(UINT_PTR(window)));
+    row.details[3] = text;
+    text[0] = 0;
+    GetClassNameA(window, text, sizeof text);
+    row.details[4] = text;
+  }
+  rows_.push_back(row);
+  return row.key;
+}
+
+CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::Find(int key) {
+  for (Row& r : rows_)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+const CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::Find(int key) const {
+  for (const Row& r : rows_)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+const CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::FindWindow(HWND w, int d) const {
+  for (const Row& r : rows_)
+    if (r.window == w && r.desktop == d) return &r;
+  return nullptr;
+}
+
+bool CPLDeskTreeCtrl::HasChildren(int key) const {
+  for (const Row& r : rows_)
+    if (r.parent == key) return true;
+  return false;
+}
+
+void CPLDeskTreeCtrl::DeleteRow(int key) {
+  std::vector<int> doomed{key};
+  for (size_t i = 0; i < doomed.size(); ++i)
+    for (const Row& r : rows_)
+      if (r.parent == doomed[i]) doomed.push_back(r.key);
+  rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                             [&](const Row& r) { return std::find(doomed.begin(), doomed.end(), r.key) != doomed.end(); }),
+              rows_.end());
+}
+
+// The rows of a window go; the rows of windows it owns move up to its parent.
+void CPLDeskTreeCtrl::DeleteWindowRows(HWND w, int d) {
+  std::vector<Row> doomed;
+  for (const Row& r : rows_)
+    if (r.window == w && (d < 0 || r.desktop == d)) doomed.push_back(r);
+  for (const Row& gone : doomed) {
+    for (Row& r : rows_)
+      if (r.parent == gone.key) r.parent = gone.parent;
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.key == gone.key; }), rows_.end());
+  }
+}
+
+// The windows of desktop d as the model knows them now, top of the z-order first. A window counts
+// on the current desktop while it is visible and its map does not place it elsewhere only.
+std::vector<HWND> CPLDeskTreeCtrl::DesktopWindows(int d) const {
+  const CDeskModel& model = services_.model;
+  std::vector<HWND> list;
+  if (d == current_) {
+    std::vector<HWND> all;
+    model.EnumerateDesktopWindows(all, true, true);
+    for (HWND w : all) {
+      DWORD map = model.GetDesktopMap(w);
+      if ((map == 0 || (map & (1u << d))) && !services_.isPersistentGlobal(w)) list.push_back(w);
+    }
+  } else if (d == PL_GLOBAL_DESKTOP) {
+    for (HWND w : model.Slot(d).windows)
+      if (IsWindow(w)) list.push_back(w);
+    std::vector<HWND> all;
+    model.EnumerateDesktopWindows(all, false, true);
+    for (HWND w : all)
+      if (model.IsManagedWindow(w, true) && std::find(list.begin(), list.end(), w) == list.end() &&
+          ((model.GetDesktopMap(w) & (1u << PL_GLOBAL_DESKTOP)) || services_.isPersistentGlobal(w)))
+        list.push_back(w);
+  } else {
+    for (HWND w : model.Slot(d).windows)
+      if (IsWindow(w) && std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
+  }
+  std::reverse(list.begin(), list.end());
+  return list;
+}
+
+// Owned windows go under their owner when it is on the same desktop (the owner is added first).
+void CPLDeskTreeCtrl::AddWindow(int d, HWND w, const std::vector<HWND>& sameDesktop, int depth) {
+  if (!IsWindow(w)) {
+    pldLog(4, "Leaving CPLDeskTreeCtrl::AddWindow (FAIL (Invalid window %X))", unsigned(UINT_PTR(w)));
+    return;
+  }
+  if (FindWindow(w, d)) return;
+  int parent = DesktopKey(d);
+  HWND owner = GetWindow(w, GW_OWNER);
+  if (owner && depth < 32 && std::find(sameDesktop.begin(), sameDesktop.end(), owner) != sameDesktop.end()) {
+    AddWindow(d, owner, sameDesktop, depth + 1);
+    if (const Row* o = FindWindow(owner, d)) parent = o->key;
+  }
+  char title[1024] = "";
+  GetWindowTextA(w, title, sizeof title);
+  AddRow(parent, d, w, kKindWindow, title);
+}
+
+void CPLDeskTreeCtrl::AddDesktopWindows(int d) {
+  std::vector<HWND> windows = DesktopWindows(d);
+  pldLog(3, "CPLDeskTreeCtrl::AddDesktopWindows: %d windows on desktop %u", int(windows.size()), unsigned(d));
+  for (HWND w : windows) AddWindow(d, w, windows);
+}
+
+void CPLDeskTreeCtrl::Populate() {
+  pldLog(4, "Entered CPLDeskTreeCtrl::Populate");
+  PauseScope pause(*this);
+  // What was open and selected stays so across the rebuild.
+  std::vector<int> expanded;
+  for (const Row& r : rows_)
+    if (!r.window && r.expanded) expanded.push_back(r.key);
+  std::vector<std::pair<HWND, int>> selected;
+  for (const Row& r : GetSelection()) selected.push_back({r.window, r.desktop});
+  const bool first = rows_.empty();
+
+  rows_.clear();
+  current_ = services_.model.Current();
+  const int count = services_.model.Count();
+  for (int d = 0; d < count; ++d) {
+    AddRow(0, d, nullptr, kKindDesktopFolder, DesktopName(d));
+    AddDesktopWindows(d);
+  }
+  AddRow(0, PL_GLOBAL_DESKTOP, nullptr, kKindDesktopFolder, DesktopName(PL_GLOBAL_DESKTOP));
+  AddDesktopWindows(PL_GLOBAL_DESKTOP);
+  AddRow(0, kOtherDesktop, nullptr, kKindDesktopFolder, DesktopName(kOtherDesktop));
+  AddDesktopWindows(kOtherDesktop);
+  for (Row& r : rows_) {
+    if (r.window) continue;
+    if (first) r.expanded = r.desktop == current_ || r.desktop == PL_GLOBAL_DESKTOP;
+    else r.expanded = std::find(expanded.begin(), expanded.end(), r.key) != expanded.end();
+    if (r.desktop == current_) r.expanded = true;
+    if (r.desktop < PL_MAX_DESKTOPS && r.desktop != current_ && !verified_[r.desktop]) r.expanded = false;
+  }
+  Changed();
+  Render();
+  // The selection comes back by window; a first build selects the first row.
+  rendering_ = true;
+  bool any = false;
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    const Row* r = Find(shown_[i]);
+    bool pick = r && std::find(selected.begin(), selected.end(), std::make_pair(r->window, r->desktop)) != selected.end();
+    if (first && i == 0) pick = true;
+    if (pick) {
+      ListView_SetItemState(list_, int(i), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      any = true;
+    }
+  }
+  rendering_ = false;
+  if (any || !selected.empty()) SendMessageA(notify_, WM_COMMAND, MAKEWPARAM(1025, 0), LPARAM(list_));
+  pldLog(4, "Leaving CPLDeskTreeCtrl::Populate");
+}
+
+void CPLDeskTreeCtrl::ExpandAll() {
+  PauseScope pause(*this);
+  for (Row& r : rows_) {
+    if (r.window && !HasChildren(r.key)) continue;
+    // A desktop behind a password opens only once it was given.
+    if (!r.window && r.desktop < PL_MAX_DESKTOPS && r.desktop != current_ && !verified_[r.desktop]) {
+      const DesktopSettings& s = services_.settings.desktops[r.desktop];
+      if (!s.password.empty()) continue;
+      verified_[r.desktop] = true;
+    }
+    r.expanded = true;
+  }
+  Render();
+}
+
+// A click on a row's glyph opens or closes it; a closed desktop behind a password opens only
+// after the password (and the current desktop's leave password, where it has one).
+void CPLDeskTreeCtrl::ToggleAt(int index) {
+  if (index < 0 || size_t(index) >= shown_.size()) return;
+  Row* row = Find(shown_[size_t(index)]);
+  if (!row || !HasChildren(row->key)) return;
+  if (!row->expanded && !row->window && row->desktop < PL_MAX_DESKTOPS && row->desktop != current_) {
+    const int d = row->desktop, key = row->key;
+    if (!verified_[current_] && !services_.verifyDesktop(current_)) return;
+    verified_[current_] = true;
+    if (!verified_[d] && !services_.verifyDesktop(d)) return;
+    verified_[d] = true;
+    row = Find(key);
+    if (!row) return;
+  }
+  row->expanded = !row->expanded;
+  Render();
+}
+
+// ---- The list control ---------------------------------------------------------------------------
+
+int CPLDeskTreeCtrl::RowImage(const Row& row) {
+  if (HasChildren(row.key) && row.window) return row.expanded ? kCollapseImage : kExpandImage;
+  if (!row.window) return row.desktop < PL_MAX_DESKTOPS ? row.desktop : row.desktop == PL_GLOBAL_DESKTOP ? kGlobalImage : kOtherImage;
+  for (const auto& known : iconImages_)
+    if (known.first == row.window) return known.second;
+  // The class's icon: no message to the window, which may not answer.
+  HICON icon = HICON(GetClassLongPtrA(row.window, GCLP_HICONSM));
+  if (!icon) icon = HICON(GetClassLongPtrA(row.window, GCLP_HICON));
+  int image = icon ? ImageList_AddIcon(images_.get(), icon) : -1;
+  if (image < 0) image = kWindowImage;
+  iconImages_.push_back({row.window, image});
+  return image;
+}
+
+void CPLDeskTreeCtrl::FillColumns(int index, const Row& row) {
+  for (int c = 0; c < 5; ++c) {
+    if (row.details[c].empty()) continue;
+    LVITEMA item{};
+    item.iSubItem = c + 1;
+    item.pszText = const_cast<char*>(row.details[c].c_str());
+    SendMessageA(list_, LVM_SETITEMTEXTA, WPARAM(index), LPARAM(&item));
+  }
+}
+
+void CPLDeskTreeCtrl::Render() {
+  if (!list_) return;
+  rendering_ = true;
+  std::vector<int> selected;
+  for (int i = -1; (i = ListView_GetNextItem(list_, i, LVNI_SELECTED)) >= 0;)
+    if (size_t(i) < shown_.size()) selected.push_back(shown_[size_t(i)]);
+  int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+  int focusKey = focused >= 0 && size_t(focused) < shown_.size() ? shown_[size_t(focused)] : 0;
+  const int top = ListView_GetTopIndex(list_);
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  ListView_DeleteAllItems(list_);
+  shown_.clear();
+
+  // Depth-first: the roots in their order (desktops, Global, Other), children in insertion order.
+  struct Frame {
+    int key;
+    int depth;
+  };
+  std::vector<Frame> stack;
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+    if (it->parent == 0) stack.push_back({it->key, 0});
+  while (!stack.empty()) {
+    Frame f = stack.back();
+    stack.pop_back();
+    const Row* row = Find(f.key);
+    if (!row) continue;
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_INDENT | LVIF_PARAM | LVIF_STATE;
+    item.iItem = int(shown_.size());
+    item.pszText = const_cast<char*>(row->name.c_str());
+    item.iImage = RowImage(*row);
+    item.iIndent = f.depth;
+    item.lParam = row->key;
+    item.stateMask = LVIS_OVERLAYMASK | LVIS_SELECTED | LVIS_FOCUSED;
+    if (!row->window && row->desktop == current_) item.state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
+    if (std::find(selected.begin(), selected.end(), row->key) != selected.end()) item.state |= LVIS_SELECTED;
+    if (row->key == focusKey) item.state |= LVIS_FOCUSED;
+    int index = int(SendMessageA(list_, LVM_INSERTITEMA, 0, LPARAM(&item)));
+    if (index < 0) continue;
+    shown_.push_back(row->key);
+    FillColumns(index, *row);
+    if (!row->expanded) continue;
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+      if (it->parent == row->key) stack.push_back({it->key, f.depth + 1});
+  }
+  if (!shown_.empty()) {
+    int last = std::min(int(shown_.size()) - 1, top + ListView_GetCountPerPage(list_) - 1);
+    ListView_EnsureVisible(list_, std::max(0, last), FALSE);
+    ListView_EnsureVisible(list_, std::min(top, int(shown_.size()) - 1), FALSE);
+  }
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+  rendering_ = false;
+}
+
+std::vector<CPLDeskTreeCtrl::Row> CPLDeskTreeCtrl::GetSelection() const {
+  std::vector<Row> rows;
+  if (!list_) return rows;
+  for (int i = -1; (i = ListView_GetNextItem(list_, i, LVNI_SELECTED)) >= 0;)
+    if (size_t(i) < shown_.size())
+      if (const Row* r = Find(shown_[size_t(i)])) rows.push_back(*r);
+  pldLog(3, "CPLDeskTreeCtrl::GetSelection: %d item(s) selected", int(rows.size()));
+  return rows;
+}
+
+int CPLDeskTreeCtrl::GetItemsInfo(const std::vector<Row>& rows) {
+  int kind = 0;
+  for (const Row& r : rows) kind |= r.kind;
+  pldLog(5, "CPLDeskTreeCtrl::GetItemsInfo: Agregate item info: %d", kind);
+  return kind;
+}
+
+bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
+  if (!list_ || header->hwndFrom != list_) return false;
+  *result = 0;
+  switch (header->code) {
+    case NM_CLICK: {
+      // Only a click on the glyph opens or closes: a click elsewhere selects.
+      LVHITTESTINFO hit{};
+      hit.pt = reinterpret_cast<NMITEMACTIVATE*>(header)->ptAction;
+      int index = ListView_SubItemHitTest(list_, &hit);
+      if (index >= 0 && hit.iSubItem == 0 && (hit.flags & LVHT_ONITEMICON)) ToggleAt(index);
+      return true;
+    }
+    case NM_DBLCLK: ToggleAt(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem); return true;
+    case NM_RETURN: ToggleAt(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); return true;
+    case LVN_ITEMCHANGED: {
+      auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+      if (!rendering_ && (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+        SendMessageA(notify_, WM_COMMAND, MAKEWPARAM(1025, 0), LPARAM(list_));
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- Updaters -----------------------------------------------------------------------------------
+
+// Runs on an updater thread: reads facts about windows without holding the lock across any of
+// them, and queues the snapshot for the UI thread.
+void CPLDeskTreeCtrl::Update(unsigned type) {
+  Snapshot s;
+  s.type = type;
+  std::vector<HWND> watched;
+  {
+    CLockGuard guard(lock_);
+    s.generation = generation_;
+    watched = watched_;
+  }
+  if (type == 0) {
+    for (HWND w : watched) {
+      char title[1024] = "";
+      if (IsWindow(w) && GetWindowTextA(w, title, sizeof title) > 0) s.titles.push_back({w, title});
+    }
+  } else {
+    for (HWND w : watched) {
+      if (!IsWindow(w)) s.dead.push_back(w);
+      else if (!IsWindowVisible(w)) s.hidden.push_back(w);
+    }
+    EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&s.visible));
+  }
+  CLockGuard guard(lock_);
+  if (queue_.size() >= kMaxQueued) queue_.erase(queue_.begin());
+  queue_.push_back(std::move(s));
+  if (!posted_) posted_ = PostMessageA(notify_, kSnapshotMessage, 0, 0) != FALSE;
+}
+
+void CPLDeskTreeCtrl::Changed() {
+  CLockGuard guard(lock_);
+  ++generation_;
+  watched_.clear();
+  for (const Row& r : rows_)
+    if (r.window && std::find(watched_.begin(), watched_.end(), r.window) == watched_.end()) watched_.push_back(r.window);
+}
+
+void CPLDeskTreeCtrl::OnSnapshots() {
+  std::vector<Snapshot> taken;
+  {
+    CLockGuard guard(lock_);
+    taken.swap(queue_);
+    posted_ = false;
+  }
+  // In the middle of an operation or a switch (whose questions dispatch messages) the rows are
+  // about to be rebuilt anyway; resumed updaters report again at once.
+  if (!list_ || pauseDepth_ > 0 || services_.ui.Switching()) return;
+  PL_GUARD_VOID([&] {
+    for (const Snapshot& s : taken) {
+      if (s.generation != generation_) continue;  // taken before the rows changed
+      if (s.type == 0) ApplyTitles(s);
+      else ApplyWindows(s);
+    }
+  });
+}
+
+void CPLDeskTreeCtrl::ApplyTitles(const Snapshot& s) {
+  for (const auto& t : s.titles) {
+    for (Row& r : rows_) {
+      if (r.window != t.first || r.name == t.second) continue;
+      r.name = t.second;
+      auto at = std::find(shown_.begin(), shown_.end(), r.key);
+      if (at == shown_.end()) continue;
+      LVITEMA item{};
+      item.iSubItem = 0;
+      item.pszText = const_cast<char*>(r.name.c_str());
+      SendMessageA(list_, LVM_SETITEMTEXTA, WPARAM(at - shown_.begin()), LPARAM(&item));
+    }
+  }
+}
+
+// Facts are checked again here: the snapshot may be a few milliseconds old.
+void CPLDeskTreeCtrl::ApplyWindows(const Snapshot& s) {
+  const CDeskModel& model = services_.model;
+  bool changed = false;
+  for (HWND w : s.dead) {
+    if (IsWindow(w)) continue;
+    pldLog(3, "CPLDeskTreeCtrl::FindAndRemoveDeadWindows: Removing dead window %08X", unsigned(UINT_PTR(w)));
+    DeleteWindowRows(w);
+    changed = true;
+  }
+  for (HWND w : s.hidden) {
+    if (!IsWindow(w) || IsWindowVisible(w) || !FindWindow(w, current_)) continue;
+    pldLog(3, "CPLDeskTreeCtrl::FindAndRemoveDeadWindows: Removing hidden window %08X", unsigned(UINT_PTR(w)));
+    DeleteWindowRows(w, current_);
+    // Moved away by another way than the tree: it shows up where the model put it.
+    for (int d = 0; d < model.Count(); ++d) {
+      const auto& listed = model.Slot(d).windows;
+      if (d != current_ && std::find(listed.begin(), listed.end(), w) != listed.end()) AddWindow(d, w, {});
+    }
+    changed = true;
+  }
+  for (HWND w : s.visible) {
+    if (FindWindow(w, current_) || FindWindow(w, PL_GLOBAL_DESKTOP) || !model.IsManagedWindow(w, true)) continue;
+    const DWORD map = model.GetDesktopMap(w);
+    if (map && !(map & ((1u << current_) | (1u << PL_GLOBAL_DESKTOP)))) continue;  // on its way out
+    const int d = (map & (1u << PL_GLOBAL_DESKTOP)) || services_.isPersistentGlobal(w) ? PL_GLOBAL_DESKTOP : current_;
+    pldLog(3, "CPLDeskTreeCtrl::FindAndAddNewWindows: Adding window %08X to Desktop %u", unsigned(UINT_PTR(w)), unsigned(d));
+    AddWindow(d, w, {});
+    changed = true;
+  }
+  if (!changed) return;
+  Changed();
+  Render();
+}
+
+// ---- Operations ---------------------------------------------------------------------------------
+
+bool CPLDeskTreeCtrl::IsOnlyCopy(const Row& row) const {
+  if (!row.window) return false;
+  const DWORD map = services_.model.GetDesktopMap(row.window);
+  const DWORD own = row.desktop <= PL_GLOBAL_DESKTOP ? 1u << row.desktop : 0;
+  return (map & ~own) == 0;
+}
+
+bool CPLDeskTreeCtrl::MoveWindow(const Row& row, int d) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::MoveWindow(%X, %u, %u)", unsigned(UINT_PTR(row.window)), unsigned(d), 1u);
+  if (!row.window) {
+    pldLog(1, "CPLDeskTreeCtrl::MoveWindow: Bad item");
+    return false;
+  }
+  PauseScope pause(*this);
+  bool ok = services_.moveWindow(row.window, d);
+  if (!ok) {
+    pldLog(1, "CPLDeskTreeCtrl::MoveWindow: Failure in CPLMain::MoveCopyWindowToDesktop");
+    MessageBoxA(notify_, "Failed to move window, the window failed to respond.", "Move Failed", MB_OK | MB_ICONHAND);
+  }
+  Populate();
+  pldLog(4, "Leaving CPLDeskTreeCtrl::MoveWindow");
+  return ok;
+}
+
+bool CPLDeskTreeCtrl::CopyWindow(const Row& row, int d) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::CopyWindow(%X, %u, %u)", unsigned(UINT_PTR(row.window)), unsigned(d), 1u);
+  if (!row.window || services_.model.IsWindowOnDesktop(row.window, d)) return false;
+  PauseScope pause(*this);
+  bool ok = services_.copyWindow(row.window, d);
+  if (!ok) MessageBoxA(notify_, "Failed to copy window, the window failed to respond.", "Copy Failed", MB_OK | MB_ICONHAND);
+  Populate();
+  return ok;
+}
+
+// A window that also lives on another desktop only leaves this one; the only copy is closed, and
+// when it does not answer the user may end its process.
+bool CPLDeskTreeCtrl::CloseWindow(const Row& row) {
+  if (!row.window) {
+    pldLog(1, "CPLDeskTreeCtrl::CloseWindow: Bad context item");
+    return false;
+  }
+  PauseScope pause(*this);
+  bool ok = true;
+  if (!IsOnlyCopy(row)) {
+    services_.removeFromDesktop(row.window, row.desktop);
+  } else if (IsWindow(row.window)) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutA(row.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer)) {
+      if (!IsWindow(row.window)) services_.removeFromDesktop(row.window, row.desktop);
+    } else if (MessageBoxA(notify_,
+                           "Failed to close window, the window is not responding.\nDo you want to terminate the "
+                           "process to which this\nwindow belongs?",
+                           "Close Failed", MB_YESNO | MB_ICONHAND) != IDYES) {
+      ok = false;
+    } else {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(row.window, &pid);
+      UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+      if (!process || !TerminateProcess(process.get(), 1)) {
+        MessageBoxA(notify_, "Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
+        ok = false;
+      }
+    }
+  }
+  Populate();
+  return ok;
+}
+
+bool CPLDeskTreeCtrl::SwitchToDesktop(int d) {
+  if (d == current_ || d < 0 || d >= services_.model.Count() || services_.ui.Switching()) return false;
+  PauseScope pause(*this);
+  bool ok = services_.switchToDesktop(d);
+  if (ok) {
+    verified_[d] = true;
+    SetFocus(list_);
+  }
+  Populate();
+  return ok;
+}
+
+bool CPLDeskTreeCtrl::SwitchToWindow(const Row& row) {
+  if (!row.window || !IsWindow(row.window)) return false;
+  if (row.desktop < services_.model.Count() && row.desktop != current_ && !SwitchToDesktop(row.desktop)) return false;
+  if (IsIconic(row.window)) ShowWindowAsync(row.window, SW_RESTORE);
+  SetForegroundWindow(row.window);
+  BringWindowToTop(row.window);
+  return true;
+}
+
+void CPLDeskTreeCtrl::UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows) const {
+  pldLog(4, "Entered CPLDeskTreeCtrl::UpdateWindowMenu");
+  HMENU move = nullptr, copy = nullptr;
+  for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
+    if (HMENU sub = GetSubMenu(popup, i)) (move ? copy : move) = sub;
+  if (!move || !copy) {
+    pldLog(1, move ? "CPLDeskTreeCtrl::UpdateWindowMenu: Failed to obtain copy menu"
+                   : "CPLDeskTreeCtrl::UpdateWindowMenu: Failed to obtain move menu");
+    return;
+  }
+  SetMenuDefaultItem(popup, UINT(-1), FALSE);
+  if (rows.size() == 1) SetMenuDefaultItem(popup, 32842, FALSE);
+  for (UINT id = 106; id <= 124; ++id) {
+    DeleteMenu(move, id, MF_BYCOMMAND);
+    DeleteMenu(copy, id, MF_BYCOMMAND);
+  }
+  DeleteMenu(copy, 32770, MF_BYCOMMAND);
+  const int count = services_.model.Count();
+  for (int p = 0; p < count; ++p) {
+    char text[300];
+    wsprintfA(text, "&%d. %s", p + 1, services_.settings.desktops[p].title.c_str());
+    InsertMenuA(copy, UINT(p), MF_BYPOSITION | MF_STRING, UINT_PTR(116 + p), text);
+    InsertMenuA(move, UINT(p), MF_BYPOSITION | MF_STRING, UINT_PTR(106 + p), text);
+  }
+  bool windowsOnly = !rows.empty(), beyond = false, single = rows.size() == 1;
+  for (const Row& r : rows) {
+    if (!r.window) windowsOnly = false;
+    if (r.desktop > PL_GLOBAL_DESKTOP) beyond = true;
+    for (int i = 0; i < count; ++i) {
+      if (!r.window || !(r.desktop == i || services_.model.IsWindowOnDesktop(r.window, i))) continue;
+      EnableMenuItem(copy, UINT(116 + i), MF_BYCOMMAND | MF_GRAYED);
+      EnableMenuItem(move, UINT(106 + i), MF_BYCOMMAND | MF_GRAYED);
+    }
+    if (r.desktop == PL_GLOBAL_DESKTOP) EnableMenuItem(move, 32868, MF_BYCOMMAND | MF_GRAYED);
+  }
+  EnableMenuItem(move, 32876, MF_BYCOMMAND | MF_GRAYED);  // hidden windows: not offered
+  EnableMenuItem(popup, 32842, MF_BYCOMMAND | (single && !beyond ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, 32826, MF_BYCOMMAND | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED));
+  ModifyMenuA(popup, 32826, MF_BYCOMMAND | MF_STRING | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED), 32826,
+              windowsOnly && single && IsOnlyCopy(rows[0]) ? "C&lose\tDEL" : "&Remove\tDEL");
+  if (windowsOnly) DeleteMenu(popup, 32885, MF_BYCOMMAND);
+  // Not offered in this window: clipboard, icon positions and closing on every desktop at once.
+  for (UINT id : {32885u, 32834u, 32833u, 32835u, 32832u}) EnableMenuItem(popup, id, MF_BYCOMMAND | MF_GRAYED);
+  pldLog(4, "Leaving CPLDeskTreeCtrl::UpdateWindowMenu");
+}

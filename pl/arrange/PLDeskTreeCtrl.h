@@ -1,0 +1,135 @@
+// CPLDeskTreeCtrl: the desktop tree of the Arrange window, drawn in a report-style list view. Its
+// roots are the desktops (the current one marked with an overlay), "Global" and "Other windows";
+// under each are its top-level windows, owned windows under their owner when it is on the same
+// desktop. Rows with children open and close with a click on their glyph (or Enter).
+//
+// Two CPLTreeUpdater threads keep it in step: one reads the titles of the listed windows every
+// 200 ms, the other every second finds the windows that died or were hidden and the visible ones
+// that are new. They only read facts about windows and queue them; the tree applies them on the
+// UI thread when the window receives kSnapshotMessage. A snapshot taken before the UI thread
+// changed the rows (generation) is dropped. UI thread only, except the snapshot queue.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "ArrangeServices.h"
+#include "TreeUpdater.h"
+#include "framework/Handles.h"
+#include "framework/Worker.h"
+
+// Kinds of rows (bit set).
+enum : int { kKindFolder = 1, kKindItem = 2, kKindWindows = 4, kKindIcons = 8 };
+constexpr int kKindDesktopFolder = kKindFolder | kKindWindows;
+constexpr int kKindWindow = kKindItem | kKindWindows;
+constexpr int kOtherDesktop = 10;  // the "Other windows" folder and its windows
+
+class CPLDeskTreeCtrl {
+ public:
+  static constexpr UINT kSnapshotMessage = WM_APP + 0x120;
+  static constexpr int kColumns = 6;
+
+  struct Row {
+    int key = 0;
+    int parent = 0;   // key of the parent row; 0 for a root
+    int desktop = 0;  // 0-8, 9 Global, 10 Other
+    HWND window = nullptr;
+    int kind = 0;
+    std::string name;
+    bool expanded = false;
+    std::string details[5];  // window rows: command line, process, thread, window id, class
+  };
+
+  explicit CPLDeskTreeCtrl(ArrangeServices& services);
+  ~CPLDeskTreeCtrl();
+
+  // Binds the list control (its parent receives kSnapshotMessage), builds columns and rows and
+  // creates the updaters; StartUpdaters lets them run.
+  void Initialise(HWND list);
+  void StartUpdaters();
+  void Shutdown();
+  HWND Control() const { return list_; }
+
+  void Populate();      // rebuilds every row from the model
+  void ExpandAll();
+  void OnSnapshots();   // applies what the updaters queued
+  bool OnNotify(NMHDR* header, LRESULT* result);
+
+  // The selected rows (copies), the aggregate kind of rows (OR of their kinds).
+  std::vector<Row> GetSelection() const;
+  static int GetItemsInfo(const std::vector<Row>& rows);
+
+  // Commands on rows; each returns false when refused or failed (and says so to the user).
+  bool MoveWindow(const Row& row, int d);
+  bool CopyWindow(const Row& row, int d);
+  bool CloseWindow(const Row& row);
+  bool SwitchToDesktop(int d);
+  bool SwitchToWindow(const Row& row);
+  // Fills the move and copy pop-ups of a "&Window/Icon" menu and greys what the rows do not allow.
+  void UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows) const;
+  bool IsOnlyCopy(const Row& row) const;  // removing it closes the window
+
+  // Pauses and resumes both updaters (nesting), for the UI thread's changes of the rows.
+  class PauseScope {
+   public:
+    explicit PauseScope(CPLDeskTreeCtrl& tree);
+    ~PauseScope();
+    PauseScope(const PauseScope&) = delete;
+    PauseScope& operator=(const PauseScope&) = delete;
+
+   private:
+    CPLDeskTreeCtrl& tree_;
+    bool paused_[2];
+  };
+
+ private:
+  struct Snapshot {
+    unsigned type;
+    LONG generation;
+    std::vector<std::pair<HWND, std::string>> titles;  // type 0: live listed windows
+    std::vector<HWND> dead, hidden;                    // type 1: listed windows gone / not visible
+    std::vector<HWND> visible;                         // type 1: visible top-level windows
+  };
+
+  void Update(unsigned type);  // updater threads
+  void Changed();              // rows changed: new generation, new watch list, redraw
+  void Render();
+  int AddRow(int parent, int desktop, HWND window, int kind, const std::string& name);
+  void AddWindow(int d, HWND w, const std::vector<HWND>& sameDesktop, int depth = 0);
+  void AddDesktopWindows(int d);
+  std::vector<HWND> DesktopWindows(int d) const;
+  void DeleteRow(int key);  // with its children
+  void DeleteWindowRows(HWND w, int d = -1);  // -1: on every desktop
+  Row* Find(int key);
+  const Row* Find(int key) const;
+  const Row* FindWindow(HWND w, int d) const;
+  bool HasChildren(int key) const;
+  int DesktopKey(int d) const { return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : 11; }
+  int RowImage(const Row& row);
+  void FillColumns(int index, const Row& row);
+  void ToggleAt(int index);
+  void ApplyWindows(const Snapshot& s);
+  void ApplyTitles(const Snapshot& s);
+  std::string DesktopName(int d) const;
+
+  ArrangeServices& services_;
+  HWND list_ = nullptr;
+  HWND notify_ = nullptr;
+  UniqueImageList images_;
+  std::vector<Row> rows_;
+  std::vector<int> shown_;  // keys of the list's items, in order
+  int nextKey_ = 100;
+  int current_ = 0;
+  bool verified_[PL_MAX_DESKTOPS] = {};
+  std::vector<std::pair<HWND, int>> iconImages_;  // window -> image index
+
+  std::unique_ptr<CPLTreeUpdater> updaters_[2];
+  volatile LONG generation_ = 0;
+  CLock lock_;                     // guards watched_ and queue_
+  std::vector<HWND> watched_;      // the windows of the rows, for the updaters
+  std::vector<Snapshot> queue_;
+  bool posted_ = false;            // a kSnapshotMessage is on its way
+  int pauseDepth_ = 0;             // an operation of the UI thread is changing the rows
+  bool rendering_ = false;         // selection changes while the list is refilled are not news
+};

@@ -1,0 +1,337 @@
+// The Arrange window of pl.exe: its tree read from inside the list control (through memory in
+// pl.exe's process), commands posted to the dialog as its menus send them, and what Windows and
+// the registry report afterwards.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include "E2e.h"
+#include "RemoteBuffer.h"
+#include "plWire.h"
+
+namespace {
+
+constexpr const char* kTitle = "Plurana - Arrange Windows";
+constexpr int kTreeId = 105;
+constexpr UINT kMoveFirst = 106, kCopyFirst = 116, kRemove = 32826, kExpandAll = 32884;
+
+struct TreeRow {
+  std::string text;
+  int indent = 0;
+  bool marked = false;  // the current desktop's overlay
+  HWND window = nullptr;
+  std::string desktop;  // the root row it is listed under
+};
+
+std::string FileText(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void DeleteValue(const std::string& subkey, const char* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(PL_REG_ROOT) + "\\" + subkey).c_str(), 0, KEY_SET_VALUE, &k) != 0) return;
+  RegDeleteValueA(k, name);
+  RegCloseKey(k);
+}
+
+class Arrange : public testing::Test {
+ protected:
+  void SetUp() override {
+    plt::ResetRegistry();
+    plt::SetString("Settings", "DebugFile", "c:\\plurana-arrange.log");
+    plt::SetDword("Settings", "ShowToolBar", 0);
+    exceptionsBefore_ = FileText("c:\\plexcept.log");
+  }
+  void TearDown() override { EXPECT_EQ(FileText("c:\\plexcept.log"), exceptionsBefore_) << "the exception log grew"; }
+
+  // Opens the window with the hotkey's message; its handle, or null.
+  static HWND Open(plt::Plurana& pl) {
+    PostMessageA(pl.Window(), WM_HOTKEY, PL_HOTKEY_ARRANGE, MAKELPARAM(MOD_ALT, 'A'));
+    HWND dialog = nullptr;
+    plt::WaitUntil([&] { return (dialog = plt::FindTopWindow(kTitle, pl.Proc().Pid())) != nullptr; }, 10000);
+    return dialog;
+  }
+
+  static bool Close(HWND dialog) {
+    plt::ClickButton(dialog, "Close");
+    return plt::WaitUntil([&] { return !IsWindow(dialog); }, 10000);
+  }
+
+  // Every row on show, with the root each one is listed under.
+  static std::vector<TreeRow> Read(HWND dialog) {
+    std::vector<TreeRow> rows;
+    HWND list = GetDlgItem(dialog, kTreeId);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    e2e::RemoteBuffer buffer(pid, 4096);
+    if (!buffer.Valid()) return rows;
+    DWORD_PTR count = 0;
+    SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
+    std::string root;
+    for (int i = 0; i < int(count); ++i) {
+      TreeRow row;
+      for (int column : {0, 4}) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT | LVIF_INDENT | LVIF_STATE;
+        item.iItem = i;
+        item.iSubItem = column;
+        item.stateMask = LVIS_OVERLAYMASK;
+        item.pszText = buffer.At(1024);
+        item.cchTextMax = 1024;
+        char text[1024] = {};
+        DWORD_PTR ok = 0;
+        if (!buffer.Write(0, &item, sizeof item) ||
+            !SendMessageTimeoutA(list, LVM_GETITEMA, 0, LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
+            !buffer.Read(0, &item, sizeof item) || !buffer.Read(1024, text, sizeof text - 1))
+          return {};
+        if (column == 0) {
+          row.text = text;
+          row.indent = item.iIndent;
+          row.marked = (item.state & LVIS_OVERLAYMASK) != 0;
+        } else if (text[0]) {
+          row.window = HWND(UINT_PTR(strtoul(text, nullptr, 16)));
+        }
+      }
+      if (row.indent == 0) root = row.text;
+      row.desktop = root;
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // Where the window is listed ("" when it is not).
+  static std::string ListedUnder(HWND dialog, HWND w) {
+    for (const TreeRow& r : Read(dialog))
+      if (r.window == w) return r.desktop;
+    return "";
+  }
+
+  static bool WaitListedUnder(HWND dialog, HWND w, const std::string& desktop, DWORD timeoutMs = 10000) {
+    return plt::WaitUntil([&] {
+      PostMessageA(dialog, WM_COMMAND, kExpandAll, 0);
+      return ListedUnder(dialog, w) == desktop;
+    }, timeoutMs);
+  }
+
+  // Selects the window's row (under that desktop when one is named) alone, as a click does.
+  static bool Select(HWND dialog, HWND w, const std::string& desktop = "") {
+    HWND list = GetDlgItem(dialog, kTreeId);
+    std::vector<TreeRow> rows = Read(dialog);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    e2e::RemoteBuffer buffer(pid, sizeof(LVITEMA));
+    int index = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].window == w && (desktop.empty() || rows[i].desktop == desktop)) index = int(i);
+    if (index < 0) return false;
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    DWORD_PTR ok = 0;
+    buffer.Write(0, &item, sizeof item);
+    SendMessageTimeoutA(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok);
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    buffer.Write(0, &item, sizeof item);
+    return SendMessageTimeoutA(list, LVM_SETITEMSTATE, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) && ok;
+  }
+
+  std::string exceptionsBefore_;
+};
+
+// Windows on three desktops: each listed under its own desktop with its title, the current desktop
+// marked and no other.
+TEST_F(Arrange, ListsEveryDesktopsWindowsAndMarksTheCurrentDesktop) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  struct Placed {
+    int desktop;
+    const char* title;
+    HWND window;
+  } placed[] = {{1, "Arrange one", nullptr}, {2, "Arrange two", nullptr}, {3, "Arrange three", nullptr},
+                {3, "Arrange three again", nullptr}};
+  for (Placed& p : placed) {
+    if (e2e::CurrentDesktop() != DWORD(p.desktop - 1) && p.desktop != 1) {
+      ASSERT_TRUE(e2e::SwitchTo(p.desktop));
+    }
+    p.window = app.Create(std::string("window title='") + p.title + "'");
+    ASSERT_NE(p.window, nullptr);
+  }
+  // A window owned by another of the same desktop is listed under its owner.
+  HWND owned = app.Create("popup title='Arrange owned' owner=" + std::to_string(UINT_PTR(placed[3].window)));
+  ASSERT_NE(owned, nullptr);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  for (const Placed& p : placed)
+    EXPECT_TRUE(WaitListedUnder(dialog, p.window, "Desktop " + std::to_string(p.desktop))) << p.title;
+  std::vector<TreeRow> rows = Read(dialog);
+  int ownerIndent = -1;
+  for (const TreeRow& r : rows) {
+    if (r.indent == 0) {
+      EXPECT_EQ(r.marked, r.text == "Desktop 3") << r.text;
+    }
+    for (const Placed& p : placed)
+      if (r.window == p.window) {
+        EXPECT_EQ(r.text, p.title);
+        if (p.window == placed[3].window) ownerIndent = r.indent;
+      }
+    if (r.window == owned) {
+      EXPECT_EQ(r.desktop, "Desktop 3");
+      EXPECT_EQ(r.indent, ownerIndent + 1) << "under its owner";
+    }
+  }
+  std::vector<std::string> roots;
+  for (const TreeRow& r : rows)
+    if (r.indent == 0) roots.push_back(r.text);
+  EXPECT_EQ(roots, (std::vector<std::string>{"Desktop 1", "Desktop 2", "Desktop 3", "Desktop 4", "Desktop 5", "Global",
+                                             "Other windows"}));
+  // A new title shows without a refresh.
+  ASSERT_TRUE(app.Command("title " + std::to_string(UINT_PTR(placed[2].window)) + " 'Arrange renamed'"));
+  EXPECT_TRUE(plt::WaitUntil([&] {
+    for (const TreeRow& r : Read(dialog))
+      if (r.window == placed[2].window) return r.text == "Arrange renamed";
+    return false;
+  }, 5000));
+  EXPECT_TRUE(Close(dialog));
+}
+
+// "Move to Desktop 2" from the tree leaves the window as WM_USER + 2006 leaves another one: hidden,
+// mapped to desktop 2, and shown when desktop 2 is entered. Removing the only copy closes it.
+TEST_F(Arrange, MoveAndCloseFromTheTree) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND byTree = app.Create("window title='Moved by the tree'");
+  HWND byMessage = app.Create("window title='Moved by the message'");
+  HWND closed = app.Create("window title='Closed by the tree'");
+  ASSERT_TRUE(byTree && byMessage && closed);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 1"));
+  ASSERT_TRUE(Select(dialog, byTree));
+  PostMessageA(dialog, WM_COMMAND, kMoveFirst + 1, 0);
+  EXPECT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 2"));
+  EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(byTree) && !e2e::Visible(byMessage); }, 5000));
+  EXPECT_EQ(e2e::MapOf(byTree), e2e::MapOf(byMessage));
+  EXPECT_EQ(e2e::MapOf(byTree), 1u << 1);
+  EXPECT_TRUE(WaitListedUnder(dialog, byMessage, "Desktop 2")) << "moved elsewhere, found by the updater";
+
+  // A copy lives on two desktops; removing it from one leaves it on the other.
+  ASSERT_TRUE(Select(dialog, closed));
+  PostMessageA(dialog, WM_COMMAND, kCopyFirst + 2, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == ((1u << 0) | (1u << 2)); }, 5000));
+  ASSERT_TRUE(WaitListedUnder(dialog, closed, "Desktop 1"));
+  ASSERT_TRUE(Select(dialog, closed, "Desktop 1"));
+  PostMessageA(dialog, WM_COMMAND, kRemove, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == (1u << 2); }, 5000));
+  EXPECT_TRUE(IsWindow(closed));
+  EXPECT_TRUE(WaitListedUnder(dialog, closed, "Desktop 3"));
+  // Its only copy: the window closes.
+  ASSERT_TRUE(Select(dialog, closed));
+  PostMessageA(dialog, WM_COMMAND, kRemove, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(closed); }, 5000));
+  EXPECT_TRUE(WaitListedUnder(dialog, closed, ""));
+  EXPECT_TRUE(Close(dialog));
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(byTree) && e2e::Visible(byMessage); }, 5000));
+}
+
+// While the window is open, windows come and go in batches: each shows in the tree and leaves it
+// again, and nothing stale stays behind.
+TEST_F(Arrange, FollowsAHundredWindowsComingAndGoing) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  const auto listed = [&](const std::vector<HWND>& windows) {
+    size_t n = 0;
+    for (const TreeRow& r : Read(dialog))
+      if (std::find(windows.begin(), windows.end(), r.window) != windows.end()) ++n;
+    return n;
+  };
+  for (int batch = 0; batch < 10; ++batch) {
+    std::vector<HWND> windows;
+    for (int i = 0; i < 10; ++i) {
+      windows.push_back(app.Create("window title='Stress " + std::to_string(batch * 10 + i) + "' show=noactivate"));
+      ASSERT_NE(windows.back(), nullptr);
+    }
+    ASSERT_TRUE(plt::WaitUntil([&] { return listed(windows) == windows.size(); }, 10000)) << "batch " << batch;
+    for (HWND w : windows) ASSERT_TRUE(app.Command("destroy " + std::to_string(UINT_PTR(w))));
+    ASSERT_TRUE(plt::WaitUntil([&] { return listed(windows) == 0; }, 10000)) << "batch " << batch;
+  }
+  // Still answering: a refresh rebuilds the tree and the dialog closes in order.
+  PostMessageA(dialog, WM_COMMAND, 32846, 0);
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+  EXPECT_TRUE(Close(dialog));
+}
+
+// The window's place and column widths survive closing and opening; a stored rectangle that is
+// off-screen, of an absurd size or incomplete is not used.
+TEST_F(Arrange, GeometryAndColumnsSurviveAndBadGeometryIsIgnored) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  SetWindowPos(dialog, nullptr, 60, 70, 520, 410, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageA(GetDlgItem(dialog, kTreeId), LVM_SETCOLUMNWIDTH, 1, 123);
+  ASSERT_TRUE(plt::WaitUntil([&] { return e2e::Rect(dialog).left == 60; }, 5000));
+  ASSERT_TRUE(Close(dialog));
+  const std::string key = "Settings\\Arrange";
+  DWORD v = 0;
+  EXPECT_TRUE(plt::GetDword(key.c_str(), "Width", &v) && v == 520);
+  for (int c = 0; c < 6; ++c)
+    EXPECT_TRUE(plt::GetDword(key.c_str(), ("Column" + std::to_string(c) + "Width").c_str(), &v)) << c;
+  EXPECT_TRUE(plt::GetDword(key.c_str(), "Column1Width", &v) && v == 123);
+
+  dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  RECT r = e2e::Rect(dialog);
+  EXPECT_EQ(r.left, 60);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right - r.left, 520);
+  EXPECT_EQ(r.bottom - r.top, 410);
+  EXPECT_EQ(SendMessageA(GetDlgItem(dialog, kTreeId), LVM_GETCOLUMNWIDTH, 1, 0), 123);
+  ASSERT_TRUE(Close(dialog));
+
+  struct Bad {
+    const char* what;
+    DWORD x, y, w, h;
+    bool height;
+  } bad[] = {
+      {"off-screen", DWORD(-9000), DWORD(-9000), 500, 400, true},
+      {"negative size", 50, 50, DWORD(-300), DWORD(-200), true},
+      {"huge size", 0, 0, 200000, 150000, true},
+      {"tiny size", 50, 50, 3, 3, true},
+      {"no height", 300, 300, 600, 500, false},
+  };
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  for (const Bad& b : bad) {
+    plt::SetDword(key.c_str(), "X", b.x);
+    plt::SetDword(key.c_str(), "Y", b.y);
+    plt::SetDword(key.c_str(), "Width", b.w);
+    if (b.height) plt::SetDword(key.c_str(), "Height", b.h);
+    else DeleteValue(key, "Height");
+    dialog = Open(pl);
+    ASSERT_NE(dialog, nullptr) << b.what;
+    r = e2e::Rect(dialog);
+    EXPECT_GE(r.right - r.left, 218) << b.what;
+    EXPECT_GE(r.bottom - r.top, 218) << b.what;
+    EXPECT_LE(r.right - r.left, screenW) << b.what;
+    EXPECT_LE(r.bottom - r.top, screenH) << b.what;
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= screenW && r.bottom <= screenH) << b.what;
+    if (!b.height) {
+      EXPECT_NE(r.left, 300) << b.what;
+    }
+    ASSERT_TRUE(Close(dialog)) << b.what;
+  }
+}
+
+}  // namespace
