@@ -72,6 +72,8 @@ BOOL CPLArrange::OnInitDialog() {
     extractImages_ = extract != 0;
   }
   CheckDlgButton(hwnd(), IDC_ARRANGE_EXTRACT_IMAGES, extractImages_ ? BST_CHECKED : BST_UNCHECKED);
+  // Kept and stored, but the tree lists no desktop icons yet: nothing for it to change.
+  EnableWindow(Item(IDC_ARRANGE_EXTRACT_IMAGES), FALSE);
   smallIcon_.reset(HICON(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0)));
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, LPARAM(smallIcon_.get()));
   tree_.Initialise(Item(IDC_ARRANGE_TREE));

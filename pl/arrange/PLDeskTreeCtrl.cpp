@@ -447,7 +447,17 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       if (index >= 0 && hit.iSubItem == 0 && (hit.flags & LVHT_ONITEMICON)) ToggleAt(index);
       return true;
     }
-    case NM_DBLCLK: ToggleAt(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem); return true;
+    case NM_DBLCLK: {
+      // The default entry of the row's menu: switch to the desktop or to the window.
+      const int index = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
+      const Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
+      if (!row) return true;
+      const Row copy = *row;
+      if (copy.window) SwitchToWindow(copy);
+      else if (copy.desktop < services_.model.Count() && copy.desktop != current_) SwitchToDesktop(copy.desktop);
+      else ToggleAt(index);
+      return true;
+    }
     case NM_RETURN: ToggleAt(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); return true;
     case LVN_ITEMCHANGED: {
       auto* change = reinterpret_cast<NMLISTVIEW*>(header);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include "E2e.h"
 #include "RemoteBuffer.h"
+#include "TrayReader.h"
 #include "plWire.h"
 
 namespace {
@@ -118,16 +119,16 @@ class Arrange : public testing::Test {
     }, timeoutMs);
   }
 
-  // Selects the window's row (under that desktop when one is named) alone, as a click does.
-  static bool Select(HWND dialog, HWND w, const std::string& desktop = "") {
+  // Selects the first row that `pick` accepts, alone, as a click does.
+  static bool SelectWhere(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
     HWND list = GetDlgItem(dialog, kTreeId);
     std::vector<TreeRow> rows = Read(dialog);
     DWORD pid = 0;
     GetWindowThreadProcessId(list, &pid);
     e2e::RemoteBuffer buffer(pid, sizeof(LVITEMA));
     int index = -1;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].window == w && (desktop.empty() || rows[i].desktop == desktop)) index = int(i);
+    for (size_t i = 0; i < rows.size() && index < 0; ++i)
+      if (pick(rows[i])) index = int(i);
     if (index < 0) return false;
     LVITEMA item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -137,6 +138,26 @@ class Arrange : public testing::Test {
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     buffer.Write(0, &item, sizeof item);
     return SendMessageTimeoutA(list, LVM_SETITEMSTATE, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) && ok;
+  }
+  // The window's row (under that desktop when one is named).
+  static bool Select(HWND dialog, HWND w, const std::string& desktop = "") {
+    return SelectWhere(dialog, [&](const TreeRow& r) { return r.window == w && (desktop.empty() || r.desktop == desktop); });
+  }
+
+  // The context menu of the selection as the tree shows it on a right click, read inside pl.exe.
+  static std::string ContextMenu(HWND dialog) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dialog, &pid);
+    e2e::RemoteBuffer buffer(pid, sizeof(NMHDR));
+    NMHDR click{GetDlgItem(dialog, kTreeId), UINT_PTR(kTreeId), UINT(NM_RCLICK)};
+    buffer.Write(0, &click, sizeof click);
+    PostMessageA(dialog, WM_NOTIFY, kTreeId, LPARAM(buffer.At(0)));
+    HWND menu = nullptr;
+    if (!plt::WaitUntil([&] { return (menu = e2e::FindPopupMenu(pid)) != nullptr; }, 10000)) return "";
+    std::string items = e2e::ReadPopupMenu(menu);
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    plt::WaitUntil([&] { return e2e::FindPopupMenu(pid) == nullptr; }, 5000);
+    return items;
   }
 
   std::string exceptionsBefore_;
@@ -199,7 +220,7 @@ TEST_F(Arrange, ListsEveryDesktopsWindowsAndMarksTheCurrentDesktop) {
   EXPECT_TRUE(Close(dialog));
 }
 
-// "Move to Desktop 2" from the tree leaves the window as WM_USER + 2006 leaves another one: hidden,
+// The context menus offer what the row allows. "Move to Desktop 2" from the tree leaves the window as WM_USER + 2006 leaves another one: hidden,
 // mapped to desktop 2, and shown when desktop 2 is entered. Removing the only copy closes it.
 TEST_F(Arrange, MoveAndCloseFromTheTree) {
   plt::Plurana pl;
@@ -212,6 +233,23 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   HWND dialog = Open(pl);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 1"));
+  ASSERT_TRUE(Select(dialog, byTree));
+  // Its own desktop is greyed; the only copy is closed rather than removed; what the window does
+  // not offer is greyed.
+  EXPECT_EQ(ContextMenu(dialog),
+            "32842|D|&Switch to\n"
+            "0|P|&Move to Desktop\n"
+            "  106|G|&1. Desktop 1\n  107||&2. Desktop 2\n  108||&3. Desktop 3\n  109||&4. Desktop 4\n"
+            "  110||&5. Desktop 5\n  0|S|\n  32868||&Global\n  32876|G|&Hidden\n"
+            "0|P|Copy &to Desktop\n"
+            "  116|G|&1. Desktop 1\n  117||&2. Desktop 2\n  118||&3. Desktop 3\n  119||&4. Desktop 4\n"
+            "  120||&5. Desktop 5\n"
+            "0|S|\n32834|G|Cu&t\tCtrl+X\n32833|G|&Copy\tCtrl+C\n32835|G|&Paste\tCtrl+V\n"
+            "0|S|\n32826||C&lose\tDEL\n32832|G|Remove from &all (close)\n");
+  // A desktop other than the current one can be switched to and configured.
+  ASSERT_TRUE(SelectWhere(dialog, [](const TreeRow& r) { return r.indent == 0 && r.text == "Desktop 2"; }));
+  EXPECT_EQ(ContextMenu(dialog),
+            "32825|D|&Switch to\n32827|G|&Rename\tF2\n0|S|\n32835|G|&Paste\tCtrl+V\n0|S|\n32841||&Configure\n");
   ASSERT_TRUE(Select(dialog, byTree));
   PostMessageA(dialog, WM_COMMAND, kMoveFirst + 1, 0);
   EXPECT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 2"));
@@ -231,9 +269,9 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == (1u << 2); }, 5000));
   EXPECT_TRUE(IsWindow(closed));
   EXPECT_TRUE(WaitListedUnder(dialog, closed, "Desktop 3"));
-  // Its only copy: the window closes.
+  // Its only copy: DEL closes the window.
   ASSERT_TRUE(Select(dialog, closed));
-  PostMessageA(dialog, WM_COMMAND, kRemove, 0);
+  PostMessageA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0);
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(closed); }, 5000));
   EXPECT_TRUE(WaitListedUnder(dialog, closed, ""));
   EXPECT_TRUE(Close(dialog));
