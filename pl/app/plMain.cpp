@@ -126,6 +126,9 @@ void CPLMain::WireArrange() {
   services.removeFromDesktop = [this](HWND w, int d) { model_.RemoveWindowFromDesktop(w, d); };
   services.switchToDesktop = [this](int d) { return switcher_.SwitchToDesktop(d, true); };
   services.verifyDesktop = [this](int d) { return passwords_.VerifyDesktopPassword(d); };
+  services.renameDesktop = [this](int d, const std::string& name) {
+    options_.Apply([&](Settings& s) { s.desktops[d].title = name; });
+  };
   services.isPersistentGlobal = [this](HWND w) { return moveCopy_.IsPersistentGlobal(w); };
   services.commandLine = [this](HWND w, std::string& text) { return windowQuery_.GetWindowCommandLine(w, text); };
   services.showOptions = [this](HWND owner, int desktop) { options_.Show(owner, model_.Current(), platform_, desktop); };

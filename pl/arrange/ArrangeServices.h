@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+#include <string>
 #include "DeskModel.h"
 #include "Settings.h"
 #include "UiState.h"
@@ -19,6 +20,7 @@ struct ArrangeServices {
   std::function<void(HWND, int)> removeFromDesktop;  // off desktop d; the window stays on the others
   std::function<bool(int)> switchToDesktop;          // with password checks; false: not switched
   std::function<bool(int)> verifyDesktop;            // asks the desktop's password where it has one
+  std::function<void(int, const std::string&)> renameDesktop;  // stored, and every view follows
   std::function<bool(HWND)> isPersistentGlobal;
   std::function<bool(HWND, std::string&)> commandLine;
   std::function<void(HWND, int)> showOptions;        // owner; -1: the General group, else that desktop

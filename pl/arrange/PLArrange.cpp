@@ -217,6 +217,7 @@ void CPLArrange::UpdateMenu() {
     EnableMenuItem(desktop, ID_ARRANGE_DESK_SWITCH,
                    MF_BYCOMMAND | (real && d != services_.model.Current() ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(desktop, ID_ARRANGE_DESK_PROPERTIES, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(desktop, ID_ARRANGE_DESK_RENAME, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
   }
   DrawMenuBar(hwnd());
 }
@@ -243,6 +244,7 @@ void CPLArrange::ShowContextMenu() {
     EnableMenuItem(popup, ID_ARRANGE_DESK_SWITCH,
                    MF_BYCOMMAND | (real && d != services_.model.Current() ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(popup, ID_ARRANGE_DESK_PROPERTIES, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, ID_ARRANGE_DESK_RENAME, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
   }
   POINT at{};
   GetCursorPos(&at);
@@ -252,18 +254,13 @@ void CPLArrange::ShowContextMenu() {
   if (id) OnCommand(WORD(id), 0, nullptr);
 }
 
-// Keys the tree's list passes on: F5 rebuilds, DEL removes or closes the focused row.
+// Keys the tree's list passes on: F5 rebuilds, DEL removes or closes the focused row. F1 arrives
+// as WM_HELP and Esc as IDCANCEL.
 bool CPLArrange::OnKey(UINT key) {
   switch (key) {
     case VK_F5: pldLog(3, "CPLArrange::PreTranslateMessage: F5"); Refresh(); return true;
     case VK_DELETE: pldLog(3, "CPLArrange::PreTranslateMessage: DEL"); OnDelete(); return true;
-    case 'X':
-      pldLog(3, "CPLArrange::PreTranslateMessage: X");
-      if (KeyDown(VK_LMENU)) {
-        tree_.ExpandAll();
-        return true;
-      }
-      return false;
+    case VK_F2: tree_.EditFocused(); return true;
   }
   return false;
 }
@@ -301,6 +298,8 @@ void CPLArrange::RouteToSelection(UINT id) {
     if (rows.size() == 1 && !rows[0].window) tree_.SwitchToDesktop(rows[0].desktop);
   } else if (id == ID_ARRANGE_DESK_PROPERTIES) {
     if (rows.size() == 1 && !rows[0].window && rows[0].desktop < count) services_.showOptions(hwnd(), rows[0].desktop);
+  } else if (id == ID_ARRANGE_DESK_RENAME) {
+    if (rows.size() == 1 && !rows[0].window && rows[0].desktop < count) tree_.EditFocused();
   } else if (id == ID_ARRANGE_WINDOW_SWITCH) {
     if (rows.size() == 1) tree_.SwitchToWindow(rows[0]);
   } else if (id == ID_ARRANGE_REMOVE) {
@@ -344,7 +343,8 @@ BOOL CPLArrange::OnCommand(WORD id, WORD code, HWND ctl) {
     case ID_ARRANGE_EXPAND_ALL: tree_.ExpandAll(); return TRUE;
     case IDOK: return TRUE;  // Enter belongs to the tree
   }
-  if (id == ID_ARRANGE_DESK_SWITCH || id == ID_ARRANGE_DESK_PROPERTIES || id == ID_ARRANGE_WINDOW_SWITCH ||
+  if (id == ID_ARRANGE_DESK_SWITCH || id == ID_ARRANGE_DESK_PROPERTIES || id == ID_ARRANGE_DESK_RENAME ||
+      id == ID_ARRANGE_WINDOW_SWITCH ||
       id == ID_ARRANGE_REMOVE || id == ID_ARRANGE_GLOBAL || (id >= ID_ARRANGE_MOVE_FIRST && id < ID_ARRANGE_MOVE_FIRST + PL_MAX_DESKTOPS) ||
       (id >= ID_ARRANGE_COPY_FIRST && id < ID_ARRANGE_COPY_FIRST + PL_MAX_DESKTOPS)) {
     RouteToSelection(id);
@@ -384,6 +384,14 @@ INT_PTR CPLArrange::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return FALSE;
     }
+    case WM_SYSCOMMAND:
+      // Left Alt+X reaches the dialog as a menu key: it expands every row.
+      if ((wp & 0xFFF0) == SC_KEYMENU && (lp == 'x' || lp == 'X') && KeyDown(VK_LMENU)) {
+        pldLog(3, "CPLArrange::PreTranslateMessage: X");
+        tree_.ExpandAll();
+        return TRUE;
+      }
+      return FALSE;
     case WM_HELP:
       // F1 with Ctrl, Shift or Alt held is not a request for help.
       if (!KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT) && !KeyDown(VK_MENU)) services_.help(hwnd());
@@ -396,10 +404,6 @@ INT_PTR CPLArrange::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
           return TRUE;
         }
         if (header->code == LVN_KEYDOWN && OnKey(reinterpret_cast<NMLVKEYDOWN*>(lp)->wVKey)) return TRUE;
-        if (header->code == LVN_BEGINLABELEDITA) {  // names are not edited here
-          SetWindowLongPtrA(hwnd(), DWLP_MSGRESULT, TRUE);
-          return TRUE;
-        }
       }
       LRESULT result = 0;
       if (tree_.OnNotify(header, &result)) {

@@ -459,6 +459,14 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       return true;
     }
     case NM_RETURN: ToggleAt(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); return true;
+    case LVN_BEGINLABELEDITA: {
+      pldLog(4, "CPLDeskTreeCtrl::CanEdit: Entered");
+      const int index = reinterpret_cast<NMLVDISPINFOA*>(header)->item.iItem;
+      const Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
+      *result = row && CanEdit(*row) ? FALSE : TRUE;  // TRUE refuses the edit
+      return true;
+    }
+    case LVN_ENDLABELEDITA: *result = EndEdit(*reinterpret_cast<NMLVDISPINFOA*>(header)) ? TRUE : FALSE; return true;
     case LVN_ITEMCHANGED: {
       auto* change = reinterpret_cast<NMLISTVIEW*>(header);
       if (!rendering_ && (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
@@ -517,7 +525,8 @@ void CPLDeskTreeCtrl::OnSnapshots() {
   }
   // In the middle of an operation or a switch (whose questions dispatch messages) the rows are
   // about to be rebuilt anyway; resumed updaters report again at once.
-  if (!list_ || pauseDepth_ > 0 || services_.ui.Switching()) return;
+  // A name being edited would lose its edit box to a refill.
+  if (!list_ || pauseDepth_ > 0 || services_.ui.Switching() || ListView_GetEditControl(list_)) return;
   PL_GUARD_VOID([&] {
     for (const Snapshot& s : taken) {
       if (s.generation != generation_) continue;  // taken before the rows changed
@@ -578,6 +587,38 @@ void CPLDeskTreeCtrl::ApplyWindows(const Snapshot& s) {
 }
 
 // ---- Operations ---------------------------------------------------------------------------------
+
+bool CPLDeskTreeCtrl::CanEdit(const Row& row) {
+  return (row.kind == kKindDesktopFolder || row.kind == kKindWindow) && row.desktop < PL_MAX_DESKTOPS;
+}
+
+bool CPLDeskTreeCtrl::EditFocused() {
+  const int index = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+  const Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
+  if (!row || !CanEdit(*row)) return false;
+  SetFocus(list_);
+  return ListView_EditLabel(list_, index) != nullptr;
+}
+
+// A desktop takes the new name as its title; a window is asked to take it as its text and keeps
+// its old one when it does not answer within 50 ms.
+bool CPLDeskTreeCtrl::EndEdit(const NMLVDISPINFOA& info) {
+  const int index = info.item.iItem;
+  Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
+  if (!row || !info.item.pszText || !info.item.pszText[0] || !CanEdit(*row)) return false;
+  const std::string name = info.item.pszText;
+  if (!row->window) {
+    const int key = row->key;
+    services_.renameDesktop(row->desktop, name);
+    if ((row = Find(key)) != nullptr) row->name = name;
+    return true;
+  }
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutA(row->window, WM_SETTEXT, 0, LPARAM(name.c_str()), SMTO_ABORTIFHUNG, 50, &answer) || !answer)
+    return false;
+  row->name = name;
+  return true;
+}
 
 bool CPLDeskTreeCtrl::IsOnlyCopy(const Row& row) const {
   if (!row.window) return false;

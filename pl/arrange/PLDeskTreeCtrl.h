@@ -69,6 +69,9 @@ class CPLDeskTreeCtrl {
   // Fills the move and copy pop-ups of a "&Window/Icon" menu and greys what the rows do not allow.
   void UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows) const;
   bool IsOnlyCopy(const Row& row) const;  // removing it closes the window
+  // Names are edited in place: desktops 1-9 and their windows.
+  static bool CanEdit(const Row& row);
+  bool EditFocused();  // starts editing the focused row's name
 
   // Pauses and resumes both updaters (nesting), for the UI thread's changes of the rows.
   class PauseScope {
@@ -111,6 +114,7 @@ class CPLDeskTreeCtrl {
   void ToggleAt(int index);
   void ApplyWindows(const Snapshot& s);
   void ApplyTitles(const Snapshot& s);
+  bool EndEdit(const NMLVDISPINFOA& info);
   std::string DesktopName(int d) const;
 
   ArrangeServices& services_;

@@ -249,7 +249,7 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   // A desktop other than the current one can be switched to and configured.
   ASSERT_TRUE(SelectWhere(dialog, [](const TreeRow& r) { return r.indent == 0 && r.text == "Desktop 2"; }));
   EXPECT_EQ(ContextMenu(dialog),
-            "32825|D|&Switch to\n32827|G|&Rename\tF2\n0|S|\n32835|G|&Paste\tCtrl+V\n0|S|\n32841||&Configure\n");
+            "32825|D|&Switch to\n32827||&Rename\tF2\n0|S|\n32835|G|&Paste\tCtrl+V\n0|S|\n32841||&Configure\n");
   ASSERT_TRUE(Select(dialog, byTree));
   PostMessageA(dialog, WM_COMMAND, kMoveFirst + 1, 0);
   EXPECT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 2"));
@@ -278,6 +278,46 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
 
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(byTree) && e2e::Visible(byMessage); }, 5000));
+}
+
+// Names are edited in place: a desktop's (from its menu) becomes its title, a window's (F2)
+// becomes the window's text.
+TEST_F(Arrange, RenamesDesktopsAndWindowsInPlace) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND w = app.Create("window title='Before the edit'");
+  ASSERT_NE(w, nullptr);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  HWND list = GetDlgItem(dialog, kTreeId);
+  const auto typeName = [&](const char* name) {
+    HWND edit = nullptr;
+    if (!plt::WaitUntil([&] { return (edit = HWND(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0))) != nullptr; }, 5000))
+      return false;
+    SendMessageA(edit, WM_SETTEXT, 0, LPARAM(name));
+    PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    return plt::WaitUntil([&] { return !IsWindow(edit); }, 5000);
+  };
+  ASSERT_TRUE(SelectWhere(dialog, [](const TreeRow& r) { return r.indent == 0 && r.text == "Desktop 2"; }));
+  PostMessageA(dialog, WM_COMMAND, 32827, 0);
+  ASSERT_TRUE(typeName("Work"));
+  std::string title;
+  EXPECT_TRUE(plt::WaitUntil([&] { return plt::GetString("Settings\\Desktop2", "Title", &title) && title == "Work"; }, 5000));
+  EXPECT_TRUE(WaitListedUnder(dialog, w, "Desktop 1"));
+  bool shown = false;
+  for (const TreeRow& r : Read(dialog)) shown = shown || (r.indent == 0 && r.text == "Work");
+  EXPECT_TRUE(shown);
+
+  ASSERT_TRUE(Select(dialog, w));
+  PostMessageA(list, WM_KEYDOWN, VK_F2, 0);
+  ASSERT_TRUE(typeName("After the edit"));
+  EXPECT_TRUE(plt::WaitUntil([&] {
+    char text[64] = {};
+    GetWindowTextA(w, text, sizeof text);
+    return std::string(text) == "After the edit";
+  }, 5000));
+  EXPECT_TRUE(Close(dialog));
 }
 
 // While the window is open, windows come and go in batches: each shows in the tree and leaves it
