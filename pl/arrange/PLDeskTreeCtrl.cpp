@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int kGlobalImage = 9, kOtherImage = 10, kExpandImage = 11, kCollapseImage = 12, kWindowImage = 13;
+constexpr int kGlobalImage = 9, kOtherImage = 10, kWindowImage = 11;
+// State images (one-based): the glyph of a closed and of an open row; rows without children get none.
+constexpr UINT kClosedGlyph = 1, kOpenGlyph = 2;
 constexpr int kCurrentOverlay = 1;
 constexpr size_t kMaxQueued = 64;  // snapshots waiting for a busy UI thread; the oldest go first
 
@@ -69,8 +71,7 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
   images_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 16, 16));
   const UINT fixed[] = {IDI_DESKTOP_FIRST,     IDI_DESKTOP_FIRST + 1, IDI_DESKTOP_FIRST + 2, IDI_DESKTOP_FIRST + 3,
                         IDI_DESKTOP_FIRST + 4, IDI_DESKTOP_FIRST + 5, IDI_DESKTOP_FIRST + 6, IDI_DESKTOP_FIRST + 7,
-                        IDI_DESKTOP_FIRST + 8, IDR_MAINFRAME,         IDI_APPLICATION_GENERIC, IDI_ROW_EXPAND,
-                        IDI_ROW_COLLAPSE};
+                        IDI_DESKTOP_FIRST + 8, IDR_MAINFRAME,         IDI_APPLICATION_GENERIC};
   for (UINT id : fixed) {
     UniqueIcon icon(LoadSmall(id));
     ImageList_AddIcon(images_.get(), icon.get());
@@ -79,6 +80,12 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
   UniqueIcon current(LoadSmall(IDI_CURRENT));
   ImageList_SetOverlayImage(images_.get(), ImageList_AddIcon(images_.get(), current.get()), kCurrentOverlay);
   ListView_SetImageList(list_, images_.get(), LVSIL_SMALL);
+  glyphs_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0));
+  for (UINT id : {IDI_ROW_EXPAND, IDI_ROW_COLLAPSE}) {
+    UniqueIcon icon(LoadSmall(id));
+    ImageList_AddIcon(glyphs_.get(), icon.get());
+  }
+  ListView_SetImageList(list_, glyphs_.get(), LVSIL_STATE);
 
   for (int i = 0; i < kColumns; ++i) {
     LVCOLUMNA col{};
@@ -340,7 +347,6 @@ void CPLDeskTreeCtrl::ToggleAt(int index) {
 // ---- The list control ---------------------------------------------------------------------------
 
 int CPLDeskTreeCtrl::RowImage(const Row& row) {
-  if (HasChildren(row.key) && row.window) return row.expanded ? kCollapseImage : kExpandImage;
   if (!row.window) return row.desktop < PL_MAX_DESKTOPS ? row.desktop : row.desktop == PL_GLOBAL_DESKTOP ? kGlobalImage : kOtherImage;
   for (const auto& known : iconImages_)
     if (known.first == row.window) return known.second;
@@ -396,7 +402,8 @@ void CPLDeskTreeCtrl::Render() {
     item.iImage = RowImage(*row);
     item.iIndent = f.depth;
     item.lParam = row->key;
-    item.stateMask = LVIS_OVERLAYMASK | LVIS_SELECTED | LVIS_FOCUSED;
+    item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
+    if (HasChildren(row->key)) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
     if (!row->window && row->desktop == current_) item.state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
     if (std::find(selected.begin(), selected.end(), row->key) != selected.end()) item.state |= LVIS_SELECTED;
     if (row->key == focusKey) item.state |= LVIS_FOCUSED;
@@ -444,7 +451,7 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       LVHITTESTINFO hit{};
       hit.pt = reinterpret_cast<NMITEMACTIVATE*>(header)->ptAction;
       int index = ListView_SubItemHitTest(list_, &hit);
-      if (index >= 0 && hit.iSubItem == 0 && (hit.flags & LVHT_ONITEMICON)) ToggleAt(index);
+      if (index >= 0 && hit.iSubItem == 0 && (hit.flags & LVHT_ONITEMSTATEICON)) ToggleAt(index);
       return true;
     }
     case NM_DBLCLK: {
@@ -459,6 +466,21 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       return true;
     }
     case NM_RETURN: ToggleAt(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); return true;
+    case NM_CUSTOMDRAW: {
+      // The current desktop's row is drawn in bold, beside its overlay.
+      auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+      if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        *result = CDRF_NOTIFYITEMDRAW;
+      } else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        const size_t index = size_t(draw->nmcd.dwItemSpec);
+        const Row* row = index < shown_.size() ? Find(shown_[index]) : nullptr;
+        if (row && !row->window && row->desktop == current_ && BoldFont()) {
+          SelectObject(draw->nmcd.hdc, BoldFont());
+          *result = CDRF_NEWFONT;
+        }
+      }
+      return true;
+    }
     case LVN_BEGINLABELEDITA: {
       pldLog(4, "CPLDeskTreeCtrl::CanEdit: Entered");
       const int index = reinterpret_cast<NMLVDISPINFOA*>(header)->item.iItem;
@@ -475,6 +497,17 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
     }
   }
   return false;
+}
+
+HFONT CPLDeskTreeCtrl::BoldFont() {
+  if (!bold_) {
+    LOGFONTA font{};
+    if (GetObjectA(HFONT(SendMessageA(list_, WM_GETFONT, 0, 0)), sizeof font, &font)) {
+      font.lfWeight = FW_BOLD;
+      bold_.reset(CreateFontIndirectA(&font));
+    }
+  }
+  return HFONT(bold_.get());
 }
 
 // ---- Updaters -----------------------------------------------------------------------------------

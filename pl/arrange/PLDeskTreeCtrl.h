@@ -1,7 +1,8 @@
 // CPLDeskTreeCtrl: the desktop tree of the Arrange window, drawn in a report-style list view. Its
 // roots are the desktops (the current one marked with an overlay), "Global" and "Other windows";
 // under each are its top-level windows, owned windows under their owner when it is on the same
-// desktop. Rows with children open and close with a click on their glyph (or Enter).
+// desktop. Rows with children open and close with a click on their glyph (or Enter); a double
+// click switches to the desktop or window.
 //
 // Two CPLTreeUpdater threads keep it in step: one reads the titles of the listed windows every
 // 200 ms, the other every second finds the windows that died or were hidden and the visible ones
@@ -116,11 +117,14 @@ class CPLDeskTreeCtrl {
   void ApplyTitles(const Snapshot& s);
   bool EndEdit(const NMLVDISPINFOA& info);
   std::string DesktopName(int d) const;
+  HFONT BoldFont();
 
   ArrangeServices& services_;
   HWND list_ = nullptr;
   HWND notify_ = nullptr;
   UniqueImageList images_;
+  UniqueImageList glyphs_;  // open and closed rows
+  UniqueGdi bold_;           // the current desktop's row
   std::vector<Row> rows_;
   std::vector<int> shown_;  // keys of the list's items, in order
   int nextKey_ = 100;
