@@ -53,9 +53,11 @@ std::vector<HWND> SelectWindows(const TitlePattern& pattern) {
 
 unsigned Hex(HWND window) { return unsigned(reinterpret_cast<UINT_PTR>(window)); }
 
-// A switch that does not wait for the user ends within seconds: a request that arrives during one
-// is sent again until it is over, for this long at most.
-constexpr DWORD kSwitchWaitMs = 60000;
+// A switch that does not wait for the user ends within its time limits (a window that takes longer
+// makes it ask, and a request is then refused as busy): a request that arrives during one is sent
+// again until it is over, for this long at most, a few times a second.
+constexpr DWORD kSwitchWaitMs = 180000;
+constexpr DWORD kRetryMs = 100;
 
 LRESULT Send(HWND main, Operation operation, HWND window, int desktop) {
   UINT msg = operation == Operation::Move ? PL_WM_MOVE_WINDOW : PL_WM_COPY_WINDOW;
@@ -63,7 +65,7 @@ LRESULT Send(HWND main, Operation operation, HWND window, int desktop) {
   for (;;) {
     LRESULT result = SendMessageA(main, msg, reinterpret_cast<WPARAM>(window), desktop);
     if (result != PL_REPLY_RETRY || GetTickCount() - start > kSwitchWaitMs) return result;
-    Sleep(20);
+    Sleep(kRetryMs);
   }
 }
 

@@ -56,8 +56,12 @@ void CZOrderSlots::Restore(const std::vector<HWND>& order) {
   if (live.size() < 2) return;
   // Each round keeps the lowest windows that already stand in order where they are and puts the
   // rest into slots above them. Another round follows when something moved meanwhile (a late
-  // show command brings its window to the top again).
+  // show command brings its window to the top again). A request of an earlier round may still be
+  // on its way when a later round starts; every window that was ever sent one is sent one again
+  // in each later round, so that the last request each window carries out is of the same round
+  // and the stack ends in order even when the wait below gives up first.
   DWORD start = GetTickCount();
+  size_t lowestSent = live.size();
   for (;;) {
     std::vector<HWND> z = TopFirst();
     auto depth = [&](HWND w) { return std::find(z.begin(), z.end(), w) - z.begin(); };
@@ -72,6 +76,7 @@ void CZOrderSlots::Restore(const std::vector<HWND>& order) {
       pldLog(2, "CPLMain::ShowDesktop: Windows not back in their z-order after %lu ms", GetTickCount() - start);
       return;
     }
+    first = lowestSent = std::min(first, lowestSent);
     if (!Prepare(live.size() - first)) return;
     for (size_t i = first; i < live.size(); ++i)
       SetWindowPos(live[i], markers_[i - first], 0, 0, 0, 0, kKeepPlace | SWP_ASYNCWINDOWPOS);

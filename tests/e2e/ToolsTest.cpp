@@ -125,10 +125,7 @@ namespace {
 
 // plcmd sends its request while a switch shows 200 windows: the request waits for the end of the
 // switch and is carried out then, and plcmd reports the move once it happened.
-// Disabled: passes when run alone, but in each of three full-suite runs the switch took 60-80 s
-// to show its 200 windows while plcmd sent its request again every 20 ms (under 15 s without
-// the retries), so plcmd gave up. The retries slow the switch down; the cause is open.
-TEST_F(Tools, DISABLED_PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
+TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   plt::SetString("Settings", "DebugFile", "c:\\plurana-tools.log");  // the switch's times, should it fail
   plt::SetDword("Settings", "DebugLevel", 3);
   // A busy machine may need longer than the default to show 200 windows: no time-limit question

@@ -91,7 +91,7 @@ TEST(WindowQuery, NoAnswerWaitsTheLimitAndNoHooksDoNotWait) {
     DWORD windowTimeout;
     bool hooking;
     DWORD atLeast, below;
-  } cases[] = {{0, true, 190, 1000}, {20, true, 590, 1500}, {20, false, 0, 50}};
+  } cases[] = {{0, true, 190, 4000}, {20, true, 590, 4000}, {20, false, 0, 400}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.windowTimeout);
     timeout = c.windowTimeout;

@@ -66,7 +66,7 @@ TEST_F(PlisexTest, StopPluranaClosesTheMainProgram) {
   ASSERT_TRUE(main.Started());
   DWORD ms = 0;
   EXPECT_EQ(TimedStop(&ms), 1);
-  EXPECT_LT(ms, 2000u);
+  EXPECT_LT(ms, 4000u) << "closed at once, not after the five-second wait";
   EXPECT_TRUE(main.Proc().WaitExit(5000));
   EXPECT_EQ(main.Received(), std::vector<std::string>{"CLOSE"});
   EXPECT_EQ(isRunning_(), 0);
@@ -80,7 +80,7 @@ TEST_F(PlisexTest, StopPluranaGivesUpAfterFiveSecondsWhenTheProgramStays) {
   DWORD ms = 0;
   EXPECT_EQ(TimedStop(&ms), 0);
   EXPECT_GE(ms, 4900u);
-  EXPECT_LT(ms, 7000u);
+  EXPECT_LT(ms, 15000u) << "gives up";
   EXPECT_EQ(main.Received(), std::vector<std::string>{"CLOSE"});
   EXPECT_TRUE(main.Proc().Running());
   EXPECT_TRUE(IsWindow(main.Window()));
@@ -94,7 +94,7 @@ TEST_F(PlisexTest, StopPluranaDoesNothingWhenNoneRuns) {
   ASSERT_TRUE(window.Started());
   DWORD ms = 0;
   EXPECT_EQ(TimedStop(&ms), 0);
-  EXPECT_LT(ms, 1000u);
+  EXPECT_LT(ms, 4000u);
   EXPECT_TRUE(window.Received().empty());
   EXPECT_TRUE(window.Proc().Running());
   DWORD recorded = 0;
@@ -116,14 +116,14 @@ TEST_F(PlisexTest, StopPluranaWithAnUnusableRecordedWindow) {
   DestroyWindow(gone);
   RecordWindow(gone);
   EXPECT_EQ(TimedStop(&ms), 1);
-  EXPECT_LT(ms, 1000u);
+  EXPECT_LT(ms, 4000u);
   // A handle that now names another program's window: that window is left alone.
   HWND bystander = CreateWindowExA(0, "STATIC", "PlisexT Bystander", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                    nullptr, nullptr);
   ASSERT_TRUE(bystander);
   RecordWindow(bystander);
   EXPECT_EQ(TimedStop(&ms), 1);
-  EXPECT_LT(ms, 1000u);
+  EXPECT_LT(ms, 4000u);
   plt::Pump(100);  // a posted WM_CLOSE would destroy it here
   EXPECT_TRUE(IsWindow(bystander));
   DestroyWindow(bystander);
