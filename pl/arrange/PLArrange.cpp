@@ -218,6 +218,7 @@ void CPLArrange::UpdateMenu() {
                    MF_BYCOMMAND | (real && d != services_.model.Current() ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(desktop, ID_ARRANGE_DESK_PROPERTIES, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(desktop, ID_ARRANGE_DESK_RENAME, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(desktop, ID_ARRANGE_PASTE, MF_BYCOMMAND | (rows.size() == 1 && tree_.CanPaste(d) ? MF_ENABLED : MF_GRAYED));
   }
   DrawMenuBar(hwnd());
 }
@@ -245,6 +246,7 @@ void CPLArrange::ShowContextMenu() {
                    MF_BYCOMMAND | (real && d != services_.model.Current() ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(popup, ID_ARRANGE_DESK_PROPERTIES, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(popup, ID_ARRANGE_DESK_RENAME, MF_BYCOMMAND | (real ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, ID_ARRANGE_PASTE, MF_BYCOMMAND | (rows.size() == 1 && tree_.CanPaste(d) ? MF_ENABLED : MF_GRAYED));
   }
   POINT at{};
   GetCursorPos(&at);
@@ -261,6 +263,13 @@ bool CPLArrange::OnKey(UINT key) {
     case VK_F5: pldLog(3, "CPLArrange::PreTranslateMessage: F5"); Refresh(); return true;
     case VK_DELETE: pldLog(3, "CPLArrange::PreTranslateMessage: DEL"); OnDelete(); return true;
     case VK_F2: tree_.EditFocused(); return true;
+    case 'C':
+    case 'V':
+    case 'X':
+      if (!KeyDown(VK_CONTROL)) return false;
+      pldLog(3, "CPLArrange::PreTranslateMessage: Ctrl+%c", char(key));
+      RouteToSelection(key == 'C' ? ID_ARRANGE_COPY : key == 'X' ? ID_ARRANGE_CUT : ID_ARRANGE_PASTE);
+      return true;
   }
   return false;
 }
@@ -302,6 +311,14 @@ void CPLArrange::RouteToSelection(UINT id) {
     if (rows.size() == 1 && !rows[0].window && rows[0].desktop < count) tree_.EditFocused();
   } else if (id == ID_ARRANGE_WINDOW_SWITCH) {
     if (rows.size() == 1) tree_.SwitchToWindow(rows[0]);
+  } else if (id == ID_ARRANGE_CUT || id == ID_ARRANGE_COPY) {
+    tree_.CutOrCopy(rows, id == ID_ARRANGE_CUT);
+  } else if (id == ID_ARRANGE_PASTE) {
+    // Onto the desktop of each selected row, once per desktop.
+    std::vector<int> targets;
+    for (const auto& r : rows)
+      if (std::find(targets.begin(), targets.end(), r.desktop) == targets.end()) targets.push_back(r.desktop);
+    for (int d : targets) tree_.Paste(d);
   } else if (id == ID_ARRANGE_REMOVE) {
     OnDelete();
   } else if ((id >= ID_ARRANGE_MOVE_FIRST && id < UINT(ID_ARRANGE_MOVE_FIRST + count)) || id == ID_ARRANGE_GLOBAL) {
@@ -344,7 +361,7 @@ BOOL CPLArrange::OnCommand(WORD id, WORD code, HWND ctl) {
     case IDOK: return TRUE;  // Enter belongs to the tree
   }
   if (id == ID_ARRANGE_DESK_SWITCH || id == ID_ARRANGE_DESK_PROPERTIES || id == ID_ARRANGE_DESK_RENAME ||
-      id == ID_ARRANGE_WINDOW_SWITCH ||
+      id == ID_ARRANGE_WINDOW_SWITCH || id == ID_ARRANGE_CUT || id == ID_ARRANGE_COPY || id == ID_ARRANGE_PASTE ||
       id == ID_ARRANGE_REMOVE || id == ID_ARRANGE_GLOBAL || (id >= ID_ARRANGE_MOVE_FIRST && id < ID_ARRANGE_MOVE_FIRST + PL_MAX_DESKTOPS) ||
       (id >= ID_ARRANGE_COPY_FIRST && id < ID_ARRANGE_COPY_FIRST + PL_MAX_DESKTOPS)) {
     RouteToSelection(id);

@@ -402,7 +402,10 @@ void CPLDeskTreeCtrl::Render() {
     item.iImage = RowImage(*row);
     item.iIndent = f.depth;
     item.lParam = row->key;
-    item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
+    item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT;
+    if (clipboardCut_ && row->window &&
+        std::find(clipboard_.begin(), clipboard_.end(), std::make_pair(row->window, row->desktop)) != clipboard_.end())
+      item.state |= LVIS_CUT;
     if (HasChildren(row->key)) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
     if (!row->window && row->desktop == current_) item.state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
     if (std::find(selected.begin(), selected.end(), row->key) != selected.end()) item.state |= LVIS_SELECTED;
@@ -621,6 +624,49 @@ void CPLDeskTreeCtrl::ApplyWindows(const Snapshot& s) {
 
 // ---- Operations ---------------------------------------------------------------------------------
 
+bool CPLDeskTreeCtrl::CutOrCopy(const std::vector<Row>& rows, bool cut) {
+  std::vector<std::pair<HWND, int>> taken;
+  for (const Row& r : rows)
+    if (r.window && r.desktop <= PL_GLOBAL_DESKTOP) taken.push_back({r.window, r.desktop});
+  if (taken.empty()) {
+    MessageBeep(MB_OK);
+    return false;
+  }
+  clipboard_ = std::move(taken);
+  clipboardCut_ = cut;
+  Render();
+  return true;
+}
+
+bool CPLDeskTreeCtrl::CanPaste(int d) const {
+  // Copies go to real desktops only; a cut window may also become global.
+  const bool target = (d >= 0 && d < services_.model.Count()) || (clipboardCut_ && d == PL_GLOBAL_DESKTOP);
+  if (clipboard_.empty() || !target) return false;
+  for (const auto& clip : clipboard_)
+    if (!IsWindow(clip.first) || clip.second == d || services_.model.IsWindowOnDesktop(clip.first, d)) return false;
+  return true;
+}
+
+bool CPLDeskTreeCtrl::Paste(int d) {
+  if (!CanPaste(d)) {
+    MessageBeep(MB_OK);
+    return false;
+  }
+  PauseScope pause(*this);
+  bool all = true;
+  for (const auto& clip : std::vector<std::pair<HWND, int>>(clipboard_)) {
+    if (clipboardCut_ ? services_.moveWindow(clip.first, d) : services_.copyWindow(clip.first, d)) {
+      if (clipboardCut_) clipboard_.erase(std::find(clipboard_.begin(), clipboard_.end(), clip));
+    } else {
+      all = false;
+      MessageBoxA(notify_, clipboardCut_ ? "Failed to move window, the window failed to respond." : "Failed to copy window, the window failed to respond.",
+                  clipboardCut_ ? "Move Failed" : "Copy Failed", MB_OK | MB_ICONHAND);
+    }
+  }
+  Populate();
+  return all;
+}
+
 bool CPLDeskTreeCtrl::CanEdit(const Row& row) {
   return (row.kind == kKindDesktopFolder || row.kind == kKindWindow) && row.desktop < PL_MAX_DESKTOPS;
 }
@@ -783,7 +829,9 @@ void CPLDeskTreeCtrl::UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows
   ModifyMenuA(popup, 32826, MF_BYCOMMAND | MF_STRING | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED), 32826,
               windowsOnly && single && IsOnlyCopy(rows[0]) ? "C&lose\tDEL" : "&Remove\tDEL");
   if (windowsOnly) DeleteMenu(popup, 32885, MF_BYCOMMAND);
-  // Not offered in this window: clipboard, icon positions and closing on every desktop at once.
-  for (UINT id : {32885u, 32834u, 32833u, 32835u, 32832u}) EnableMenuItem(popup, id, MF_BYCOMMAND | MF_GRAYED);
+  for (UINT id : {32834u, 32833u}) EnableMenuItem(popup, id, MF_BYCOMMAND | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, 32835, MF_BYCOMMAND | (single && CanPaste(rows[0].desktop) ? MF_ENABLED : MF_GRAYED));
+  // Not offered in this window: icon positions and closing on every desktop at once.
+  for (UINT id : {32885u, 32832u}) EnableMenuItem(popup, id, MF_BYCOMMAND | MF_GRAYED);
   pldLog(4, "Leaving CPLDeskTreeCtrl::UpdateWindowMenu");
 }

@@ -70,6 +70,12 @@ class CPLDeskTreeCtrl {
   // Fills the move and copy pop-ups of a "&Window/Icon" menu and greys what the rows do not allow.
   void UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows) const;
   bool IsOnlyCopy(const Row& row) const;  // removing it closes the window
+  // The tree's own clipboard of windows: cut (a paste moves them and empties it) or copied (a paste
+  // copies them and keeps them). Paste onto desktop d is allowed when no window of it lives on d or
+  // was taken from d.
+  bool CutOrCopy(const std::vector<Row>& rows, bool cut);
+  bool CanPaste(int d) const;
+  bool Paste(int d);
   // Names are edited in place: desktops 1-9 and their windows.
   static bool CanEdit(const Row& row);
   bool EditFocused();  // starts editing the focused row's name
@@ -131,6 +137,8 @@ class CPLDeskTreeCtrl {
   int current_ = 0;
   bool verified_[PL_MAX_DESKTOPS] = {};
   std::vector<std::pair<HWND, int>> iconImages_;  // window -> image index
+  std::vector<std::pair<HWND, int>> clipboard_;   // window and the desktop it was taken from
+  bool clipboardCut_ = false;
 
   std::unique_ptr<CPLTreeUpdater> updaters_[2];
   volatile LONG generation_ = 0;

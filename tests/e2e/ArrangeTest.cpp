@@ -244,7 +244,7 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
             "0|P|Copy &to Desktop\n"
             "  116|G|&1. Desktop 1\n  117||&2. Desktop 2\n  118||&3. Desktop 3\n  119||&4. Desktop 4\n"
             "  120||&5. Desktop 5\n"
-            "0|S|\n32834|G|Cu&t\tCtrl+X\n32833|G|&Copy\tCtrl+C\n32835|G|&Paste\tCtrl+V\n"
+            "0|S|\n32834||Cu&t\tCtrl+X\n32833||&Copy\tCtrl+C\n32835|G|&Paste\tCtrl+V\n"
             "0|S|\n32826||C&lose\tDEL\n32832|G|Remove from &all (close)\n");
   // A desktop other than the current one can be switched to and configured.
   ASSERT_TRUE(SelectWhere(dialog, [](const TreeRow& r) { return r.indent == 0 && r.text == "Desktop 2"; }));
@@ -278,6 +278,51 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
 
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(byTree) && e2e::Visible(byMessage); }, 5000));
+}
+
+// Cut and paste moves a window as the menu's move does; copy and paste copies it, and a paste onto a
+// desktop the clipboard's window already lives on is not offered.
+TEST_F(Arrange, CutCopyAndPaste) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND cut = app.Create("window title='Cut and pasted'");
+  HWND copied = app.Create("window title='Copied and pasted'");
+  ASSERT_TRUE(cut && copied);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitListedUnder(dialog, cut, "Desktop 1"));
+  const auto desktopRow = [](const char* name) {
+    return [name](const TreeRow& r) { return r.indent == 0 && r.text == name; };
+  };
+  const std::string folderMenu = "32825|D|&Switch to\n32827||&Rename\tF2\n0|S|\n32835|%|&Paste\tCtrl+V\n0|S|\n32841||&Configure\n";
+  const auto withPaste = [&](bool enabled) {
+    std::string m = folderMenu;
+    m.replace(m.find('%'), 1, enabled ? "" : "G");
+    return m;
+  };
+
+  ASSERT_TRUE(Select(dialog, cut));
+  PostMessageA(dialog, WM_COMMAND, 32834, 0);
+  ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 3")));
+  EXPECT_EQ(ContextMenu(dialog), withPaste(true));
+  PostMessageA(dialog, WM_COMMAND, 32835, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(cut) == (1u << 2) && !e2e::Visible(cut); }, 5000));
+  EXPECT_TRUE(WaitListedUnder(dialog, cut, "Desktop 3"));
+
+  ASSERT_TRUE(Select(dialog, copied));
+  PostMessageA(dialog, WM_COMMAND, 32833, 0);
+  ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 2")));
+  PostMessageA(dialog, WM_COMMAND, 32835, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(copied) == ((1u << 0) | (1u << 1)); }, 5000));
+  EXPECT_TRUE(e2e::Visible(copied));
+  ASSERT_TRUE(WaitListedUnder(dialog, copied, "Desktop 1"));
+  ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 2")));
+  EXPECT_EQ(ContextMenu(dialog), withPaste(false)) << "already there";
+  ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 1")));
+  EXPECT_EQ(ContextMenu(dialog), std::string("32825|GD|&Switch to") + withPaste(false).substr(withPaste(false).find('\n')))
+      << "taken from there (and the current desktop)";
+  EXPECT_TRUE(Close(dialog));
 }
 
 // Names are edited in place: a desktop's (from its menu) becomes its title, a window's (F2)
