@@ -159,11 +159,11 @@ bool HotKeyFree(UINT mods, UINT vk) {
   return true;
 }
 
-class Options : public testing::Test {
+class Options : public e2e::Session {
  protected:
+  Options() : Session("c:\\plurana-options.log") {}
   void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-options.log");
+    Session::SetUp();
     plt::SetDword("Settings", "EnableSwitchProgBar", 0);
     plt::SetDword("Settings", "ShowToolBar", 0);
   }
