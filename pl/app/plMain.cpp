@@ -92,11 +92,15 @@ void CPLMain::Wire() {
   // The toolbar shows what the tray shows: attention, its blinking, the control mode.
   model_.attentionChanged.Subscribe([this](int, bool) { toolBar_.ModifyToolBar(); });
   tray_.blinkChanged.Subscribe([this](int) { toolBar_.ModifyToolBar(); });
+  // The desktops' icons are read again first: the toolbar and the tray draw from them.
+  settingsApplied_.Subscribe([this] { desktopIcons_.Build(ModuleInstance()); });
   settingsApplied_.Subscribe([this] { toolBar_.FollowSettings(); });
   // Options: the dialog from the tray, the control menu and QuickConfig; what it applied is
   // followed by every component that shows or registers a setting.
   tray_.optionsRequested.Subscribe([this](int desktop) { options_.Show(hwnd(), model_.Current(), platform_, desktop); });
   options_.setNumberOfDesktops = [this](int n) { SetNumberOfDesktops(n); };
+  options_.maintainFocus = [this] { return switcher_.ActivateOnSwitch(); };
+  options_.setMaintainFocus = [this](bool on) { switcher_.SetActivateOnSwitch(on); };
   options_.help = [this] {
     ShowHelpTopic(hwnd(), settings_.global.installDir, "Options_Dialog.htm", "CPLOptionsTreeDlg::OnHelp");
   };
