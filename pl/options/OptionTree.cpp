@@ -17,8 +17,11 @@ constexpr char kClass[] = "PLOptionTree";
 constexpr char kInfoText[] = "Click here, see Info, below";
 constexpr char kIconFilter[] = "Icon files|*.ico;*.exe;*.dll|All files|*.*|";
 
-// The shell's icon picker (exported by number only): wide strings on NT, ANSI on Windows 9x.
+// The shell's icon picker (exported by number only): wide strings on NT, ANSI on Windows 9x. It
+// answers 1 for a choice, 0 for a cancel; a shell that only has a stub of it (Wine 8) answers -1
+// without showing anything.
 using PickIconDlgFn = int(WINAPI*)(HWND owner, void* file, UINT fileSize, int* index);
+bool g_iconPickerMissing = false;
 
 PickIconDlgFn ShellIconPicker() {
   HMODULE shell = GetModuleHandleA("shell32.dll");
@@ -276,9 +279,9 @@ bool COptionTree::BrowseFile(int row, const std::string& filter) {
 }
 
 // The shell's icon picker over the row's file (the program's own icons when it has none); where
-// the shell has none, the file dialog picks the file and the index is typed.
+// the shell has no working one, the file dialog picks the file and the index is typed.
 bool COptionTree::BrowseIcon(int row) {
-  PickIconDlgFn pick = ShellIconPicker();
+  PickIconDlgFn pick = g_iconPickerMissing ? nullptr : ShellIconPicker();
   if (!pick) return BrowseFile(row, kIconFilter);
   std::string file = GetText(row);
   if (file.empty()) {
@@ -289,15 +292,21 @@ bool COptionTree::BrowseIcon(int row) {
   int index = GetIconIndex(row);
   char chosen[MAX_PATH] = "";
   HWND owner = GetAncestor(hwnd(), GA_ROOT);
+  int answer;
   if (GetVersion() & 0x80000000) {
     lstrcpynA(chosen, file.c_str(), sizeof(chosen));
-    if (!pick(owner, chosen, MAX_PATH, &index)) return false;
+    answer = pick(owner, chosen, MAX_PATH, &index);
   } else {
     WCHAR wide[MAX_PATH] = L"";
     MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-    if (!pick(owner, wide, MAX_PATH, &index)) return false;
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, chosen, sizeof(chosen), nullptr, nullptr);
+    answer = pick(owner, wide, MAX_PATH, &index);
+    if (answer > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, chosen, sizeof(chosen), nullptr, nullptr);
   }
+  if (answer < 0) {
+    g_iconPickerMissing = true;
+    return BrowseFile(row, kIconFilter);
+  }
+  if (answer == 0) return false;
   char expanded[MAX_PATH] = "";
   if (!ExpandEnvironmentStringsA(chosen, expanded, sizeof(expanded)) || !expanded[0]) lstrcpynA(expanded, chosen, sizeof(expanded));
   SetText(row, expanded);

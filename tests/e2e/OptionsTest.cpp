@@ -188,6 +188,16 @@ HWND FirstEdit(HWND w) {
   return nullptr;
 }
 
+// A visible dialog of process pid other than `except`, or null.
+HWND OtherDialog(DWORD pid, HWND except) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid && w != except && IsWindowVisible(w) && ClassOf(w) == "#32770") return w;
+  }
+  return nullptr;
+}
+
 // True when this process can take the hotkey (nobody else holds it); it is given back at once.
 bool HotKeyFree(UINT mods, UINT vk) {
   if (!RegisterHotKey(nullptr, 0x3FFF, mods, vk)) return false;
@@ -385,6 +395,16 @@ TEST_F(Options, ADesktopIconSetInItsItemIsStoredAndShownInTheTray) {
       ASSERT_TRUE(index && browse);
       EXPECT_TRUE(IsWindowVisible(index) && IsWindowVisible(browse));
       EXPECT_EQ(Text(browse), "...");
+      EXPECT_EQ(Text(name), round.shownFile);
+      EXPECT_EQ(Text(index), round.shownIndex);
+      // The browse button opens a picker (the shell's icon picker; the file dialog where the shell
+      // has only a stub of it, as Wine 8 does); cancelled, it changes nothing.
+      PostMessageA(browse, BM_CLICK, 0, 0);
+      HWND picker = nullptr;
+      ASSERT_TRUE(plt::WaitUntil(
+          [&] { return (picker = OtherDialog(pl.Proc().Pid(), options.Handle())) != nullptr; }, 10000));
+      PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
+      ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(picker); }));
       EXPECT_EQ(Text(name), round.shownFile);
       EXPECT_EQ(Text(index), round.shownIndex);
       SendMessageA(name, WM_SETTEXT, 0, LPARAM(round.file.c_str()));
