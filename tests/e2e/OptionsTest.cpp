@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include "E2e.h"
+#include "FakeShell.h"
 #include "PLDeskPassword.h"
 #include "TrayReader.h"
 #include "plWire.h"
@@ -322,6 +323,53 @@ TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
   Press({VK_CONTROL, '3'});
   EXPECT_TRUE(e2e::WaitCurrent(3));
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(fourth) && Visible(fifth); }, 10000));
+}
+
+TEST_F(Options, FewerDesktopsMoveTheDesktopIconsOfTheRemovedOnesToo) {
+  // Desktop 5 has an icon of its own; "Stay" joins desktop 1 at start, where it stands.
+  HWND shell = plfx::FakeShellProgman();
+  ASSERT_TRUE(shell);
+  struct Items {
+    HWND shell;
+    ~Items() {
+      for (const char* name : {"OnFive", "Stay"}) plfx::Send(shell, std::string("remove ") + name);
+    }
+  } items{shell};
+  ASSERT_GT(plfx::Send(shell, "add OnFive 300 300"), 0);
+  ASSERT_GT(plfx::Send(shell, "add Stay 100 100"), 0);
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, PL_REG_SETTINGS "\\Desktop5\\Icon Positions", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const LONG at[2] = {300, 300};
+    RegSetValueExA(key, "OnFive", 0, REG_BINARY, reinterpret_cast<const BYTE*>(at), sizeof(at));
+    RegCloseKey(key);
+    plt::SetDword("Settings\\Desktop5", "IconPositionsValid", 1);
+  }
+  const plfx::ShellItem parked{"OnFive", 4096, 4096}, shown{"OnFive", 300, 300};
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  ASSERT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == parked; }, 10000))
+      << "desktop 5's icon is out of sight on desktop 1";
+
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "3"));
+    options.Press(IDOK);
+    EXPECT_TRUE(plt::AnswerBox("Plurana - Number of Desktops", "OK")) << "the move of the icon is told";
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  // Desktop 3, the last one left, shows it where desktop 5 did; desktop 1 still does not.
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == shown; }, 10000))
+      << plfx::FakeShellItem("OnFive");
+  EXPECT_EQ(plfx::FakeShellItem("Stay"), (plfx::ShellItem{"Stay", 4096, 4096}));
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == parked; }, 10000));
+  EXPECT_EQ(plfx::FakeShellItem("Stay"), (plfx::ShellItem{"Stay", 100, 100}));
 }
 
 TEST_F(Options, TheLogFileIsChosenWithTheFileDialogOfItsBrowseButton) {
