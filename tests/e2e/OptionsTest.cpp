@@ -146,6 +146,20 @@ class OptionsDialog {
   HWND tree_ = nullptr;
 };
 
+// Sets the number of desktops in the dialog and confirms with O&K; with `told`, the box that
+// counts what moved off the removed desktops must come and is answered.
+::testing::AssertionResult ChangeDesktopCount(plt::Plurana& pl, int count, bool told) {
+  OptionsDialog options(pl);
+  if (!options.Open() || !options.OpenGroup("Virtual Desktops") ||
+      !options.Type("Virtual Desktops", "Number of Virtual Desktops", std::to_string(count)))
+    return ::testing::AssertionFailure() << "the number item was not reached";
+  options.Press(IDOK);
+  if (told && !plt::AnswerBox("Plurana - Number of Desktops", "OK"))
+    return ::testing::AssertionFailure() << "no box told what moved";
+  if (!options.WaitClosed()) return ::testing::AssertionFailure() << "the dialog stayed open";
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ShowsTips(const std::vector<std::string>& expected) {
   std::vector<std::string> seen;
   if (plt::WaitUntil([&] { return (seen = e2e::TrayTips()) == expected; }, 15000)) return ::testing::AssertionSuccess();
@@ -280,15 +294,7 @@ TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
   ASSERT_TRUE(e2e::SwitchTo(1));
   ASSERT_FALSE(Visible(fourth) || Visible(fifth));
 
-  {
-    OptionsDialog options(pl);
-    ASSERT_TRUE(options.Open());
-    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
-    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "3"));
-    options.Press(IDOK);
-    EXPECT_TRUE(plt::AnswerBox("Plurana - Number of Desktops", "OK")) << "the move of the windows is told";
-    ASSERT_TRUE(options.WaitClosed());
-  }
+  ASSERT_TRUE(ChangeDesktopCount(pl, 3, true)) << "the move of the windows is told";
   EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Arrange (Alt-A)"}));
   EXPECT_EQ(UINT_PTR(GetPropA(pl.Window(), PL_PROP_NUMBER_OF_DESKTOPS)), 3u);
   DWORD count = 0;
@@ -308,14 +314,7 @@ TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
   EXPECT_EQ(e2e::MapOf(fifth), 1u << 2);
 
   // Raised to seven: the new desktops are there at once.
-  {
-    OptionsDialog options(pl);
-    ASSERT_TRUE(options.Open());
-    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
-    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "7"));
-    options.Press(IDOK);
-    ASSERT_TRUE(options.WaitClosed());
-  }
+  ASSERT_TRUE(ChangeDesktopCount(pl, 7, false));
   EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
                          "Desktop 5 (Ctrl-5)", "Desktop 6 (Ctrl-6)", "Desktop 7 (Ctrl-7)", "Arrange (Alt-A)"}));
   ASSERT_TRUE(e2e::SwitchTo(7));
@@ -353,15 +352,7 @@ TEST_F(Options, FewerDesktopsMoveTheDesktopIconsOfTheRemovedOnesToo) {
   ASSERT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == parked; }, 10000))
       << "desktop 5's icon is out of sight on desktop 1";
 
-  {
-    OptionsDialog options(pl);
-    ASSERT_TRUE(options.Open());
-    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
-    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "3"));
-    options.Press(IDOK);
-    EXPECT_TRUE(plt::AnswerBox("Plurana - Number of Desktops", "OK")) << "the move of the icon is told";
-    ASSERT_TRUE(options.WaitClosed());
-  }
+  ASSERT_TRUE(ChangeDesktopCount(pl, 3, true)) << "the move of the icon is told";
   // Desktop 3, the last one left, shows it where desktop 5 did; desktop 1 still does not.
   ASSERT_TRUE(e2e::SwitchTo(3));
   EXPECT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == shown; }, 10000))
