@@ -71,6 +71,14 @@ inline void Press(std::initializer_list<WORD> keys) {
 
 inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }
 
+// Makes w the foreground window (asked again until it is); false when it never becomes it.
+inline bool Activate(HWND w) {
+  return plt::WaitUntil([&] {
+    SetForegroundWindow(w);
+    return GetForegroundWindow() == w;
+  });
+}
+
 // The QRW\PL\DesktopMap property of a window (0 when unmapped).
 inline DWORD MapOf(HWND w) { return DWORD(reinterpret_cast<UINT_PTR>(GetPropA(w, PL_PROP_DESKTOP_MAP))); }
 
