@@ -73,11 +73,15 @@ void CPLMain::Wire() {
   // The toolbar shows what the tray shows: attention, its blinking, the control mode.
   model_.attentionChanged.Subscribe([this](int, bool) { toolBar_.ModifyToolBar(); });
   tray_.blinkChanged.Subscribe([this](int) { toolBar_.ModifyToolBar(); });
+  // The desktops' icons are read again first: the toolbar and the tray draw from them.
+  settingsApplied_.Subscribe([this] { desktopIcons_.Build(ModuleInstance()); });
   settingsApplied_.Subscribe([this] { toolBar_.FollowSettings(); });
   // Options: the dialog from the tray, the control menu and QuickConfig; what it applied is
   // followed by every component that shows or registers a setting.
   tray_.optionsRequested.Subscribe([this](int desktop) { options_.Show(hwnd(), model_.Current(), platform_, desktop); });
   options_.setNumberOfDesktops = [this](int n) { SetNumberOfDesktops(n); };
+  options_.maintainFocus = [this] { return switcher_.ActivateOnSwitch(); };
+  options_.setMaintainFocus = [this](bool on) { switcher_.SetActivateOnSwitch(on); };
   options_.help = [this] {
     ShowHelpTopic(hwnd(), settings_.global.installDir, "Options_Dialog.htm", "CPLOptionsTreeDlg::OnHelp");
   };
@@ -328,17 +332,20 @@ void CPLMain::SetNumberOfDesktops(int n) {
   }
   // The windows of the desktops that go away are kept, hidden, on the last desktop that stays.
   const int keeper = model_.Current() == n - 1 ? n - 2 : n - 1;
-  size_t moved = 0;
-  for (int d = n; d < old; ++d) moved += model_.MergeDesktop(d, keeper);
+  size_t moved = 0, movedIcons = 0;
+  for (int d = n; d < old; ++d) {
+    moved += model_.MergeDesktop(d, keeper);
+    movedIcons += icons_.MergeDesktop(d, keeper);
+  }
   settings_.global.deskCount = n;
   model_.SetCount(n);
   plhSetNumberOfDesktops(n);
   windowExtension_.OnNumberOfDesktopsChanged();
   PublishProperties();
-  if (moved) {
-    char text[256];
-    wsprintfA(text, "%u window(s) of the removed desktops were moved to Desktop %d (%s).", unsigned(moved), keeper + 1,
-              settings_.desktops[keeper].title.c_str());
+  if (moved || movedIcons) {
+    char text[512];
+    wsprintfA(text, "%u window(s) and %u desktop icon(s) of the removed desktops were moved to Desktop %d (%.200s).",
+              unsigned(moved), unsigned(movedIcons), keeper + 1, settings_.desktops[keeper].title.c_str());
     prompt_.Ask(text, "Plurana - Number of Desktops", MB_OK | MB_ICONINFORMATION);
   }
 }

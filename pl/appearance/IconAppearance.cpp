@@ -52,6 +52,25 @@ void CIconAppearance::OnStartup() {
   });
 }
 
+size_t CIconAppearance::MergeDesktop(int from, int to) {
+  if (!settings_.global.enableDesktopIcons || from == to || !CDeskModel::ValidDesktop(from) ||
+      !CDeskModel::ValidDesktop(to))
+    return 0;
+  return PL_GUARD(size_t(0), [&]() -> size_t {
+    std::vector<std::string> names;
+    for (const IconRecord& r : sets_.Set(from))
+      if (sets_.IsIconOnDesktop(r.name, from, true)) names.push_back(r.name);
+    size_t moved = 0;
+    for (const std::string& name : names) {
+      // A name held twice is moved once: the first record counts.
+      if (sets_.IsIconOnDesktop(name, to, false) || !sets_.IsIconOnDesktop(name, from, true)) continue;
+      if (commands_.MoveCopyIconToDesktop(true, name, to, from, false)) ++moved;
+    }
+    pldLog(3, "CPLMain::MergeDesktop: %u icon(s) of desktop %d moved to desktop %d", unsigned(moved), from, to);
+    return moved;
+  });
+}
+
 void CIconAppearance::OnShutdown(int current) {
   if (!settings_.global.enableDesktopIcons) return;
   PL_GUARD_VOID([&] {

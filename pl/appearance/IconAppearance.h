@@ -33,6 +33,10 @@ class CIconAppearance : public IIconLayoutSteps, public IIconRequests {
   bool Reload();
   bool SaveCurrent();
   void SetEnableDesktopIcons(bool on);
+  // For a desktop that goes away: the icons it shows (global ones aside) go to desktop `to`,
+  // where it does not show them yet, at the same places. How many moved; 0 while icons per
+  // desktop are off.
+  size_t MergeDesktop(int from, int to);
 
   CIconSets& Sets() { return sets_; }
   CIconLayout& Layout() { return layout_; }

@@ -18,13 +18,19 @@ HWND ForeignForegroundWindow() {
 
 HWND CHotKeyManager::Owner() const { return main_.hwnd(); }
 
+bool CHotKeyManager::Ask(int index, const PlHotKey& key) {
+  asked_[index] = key;
+  return RegisterHotKey(Owner(), index + 1, key.modifiers, key.keyCode) != FALSE;
+}
+
 void CHotKeyManager::Register(int index, bool enable) {
   const PlHotKey* key = settings_.HotKey(index);
-  HWND owner = Owner();
-  if (enable && key && key->keyCode + key->modifiers != 0)
-    RegisterHotKey(owner, index + 1, key->modifiers, key->keyCode);
-  else
-    UnregisterHotKey(owner, index + 1);
+  if (enable && key && key->keyCode + key->modifiers != 0) {
+    Ask(index, *key);
+  } else {
+    UnregisterHotKey(Owner(), index + 1);
+    asked_[index] = PlHotKey();
+  }
 }
 
 void CHotKeyManager::EnableHotKeys(bool enable) {
@@ -52,22 +58,30 @@ void CHotKeyManager::SetHotKey(int index, WORD hotKeyControlValue) {
       *stored = key;
       return;
     }
-    if (stored->IsSet() && *stored != key) UnregisterHotKey(Owner(), index + 1);
+    if (stored->IsSet() && *stored != key) {
+      UnregisterHotKey(Owner(), index + 1);
+      asked_[index] = PlHotKey();
+    }
     *stored = key;
-    if (key.IsSet()) RegisterHotKey(Owner(), index + 1, key.modifiers, key.keyCode);
+    if (key.IsSet()) Ask(index, key);
   });
 }
 
 std::string CHotKeyManager::ReregisterHotKeys() {
   std::string taken;
   PL_GUARD_VOID([&] {
-    for (int index = 0; index < PL_HOTKEY_INDEX_WINDOWEXTENSION + 1; ++index) UnregisterHotKey(Owner(), index + 1);
+    PlHotKey before[PL_HOTKEY_INDEX_WINDOWEXTENSION + 1];
+    for (int index = 0; index < PL_HOTKEY_INDEX_WINDOWEXTENSION + 1; ++index) {
+      UnregisterHotKey(Owner(), index + 1);
+      before[index] = asked_[index];
+      asked_[index] = PlHotKey();
+    }
     if (!settings_.global.enableHotKeys) return;
     auto add = [&](int index) {
       const PlHotKey* key = settings_.HotKey(index);
-      if (!key || !key->IsSet() || RegisterHotKey(Owner(), index + 1, key->modifiers, key->keyCode)) return;
+      if (!key || !key->IsSet() || Ask(index, *key)) return;
       pldLog(2, "CPLMain::ReregisterHotKeys: %s is held by another program", GetHotKeyName(*key).c_str());
-      taken += "    " + GetHotKeyName(*key) + "\n";
+      if (before[index] != *key) taken += "    " + GetHotKeyName(*key) + "\n";
     };
     for (int d = 0; d < model_.Count() && d < PL_MAX_DESKTOPS; ++d) {
       add(d);

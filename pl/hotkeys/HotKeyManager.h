@@ -2,7 +2,8 @@
 // (RegisterHotKey with identifier = table index + 1, pairs from Settings) and turns a pressed
 // hotkey into its action: a switch, moving or copying the foreground window, or a request to
 // the subscribers of arrangeRequested/rollRequested. UI thread only; a registration that fails
-// (another program owns the key) is silently left out, an action that does not apply beeps.
+// (another program owns the key) is left out (ReregisterHotKeys names it), an action that does
+// not apply beeps.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -34,7 +35,9 @@ class CHotKeyManager {
   void SetHotKey(int index, WORD hotKeyControlValue);
   // Registers the hotkeys anew from the settings (all of them off first, so that a changed key or
   // a smaller number of desktops leaves nothing behind). The names of the hotkeys that another
-  // program holds, one per line; empty when every one was registered or hotkeys are off.
+  // program holds and that their identifier did not ask for the time before (a new or changed
+  // hotkey, or one of a desktop added since), one per line: a hotkey that stays taken is named
+  // once, not again at every later registration. Empty when there is none or hotkeys are off.
   std::string ReregisterHotKeys();
   // Unregisters the switch hotkeys 1-9 (the others go with the window).
   void UnregisterSwitchHotKeys();
@@ -53,6 +56,8 @@ class CHotKeyManager {
 
  private:
   void Register(int index, bool enable);
+  // Registers entry index under its identifier and remembers the key asked for.
+  bool Ask(int index, const PlHotKey& key);
   void RollForeground();
   void MoveCopyForeground(int id);
   void WindowExtension();
@@ -66,4 +71,6 @@ class CHotKeyManager {
   ISwitchRequests& switcher_;
   IPasswordCheck& passwords_;
   CMoveCopy& moveCopy_;
+  // The key each identifier was last registered with, or tried to be; none while unregistered.
+  PlHotKey asked_[PL_HOTKEY_INDEX_WINDOWEXTENSION + 1];
 };

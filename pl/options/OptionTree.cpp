@@ -1,5 +1,7 @@
 #include "OptionTree.h"
 #include <commctrl.h>
+#include <commdlg.h>
+#include <stdlib.h>
 #include <algorithm>
 
 namespace {
@@ -8,8 +10,34 @@ constexpr int kRowHeight = 22;
 constexpr int kIndent = 14;
 constexpr int kMargin = 4;
 constexpr int kMinColumn = 16;  // the divider stays this far from either side
+constexpr int kBrowseWidth = 24;
+constexpr int kIndexWidth = 40;
+constexpr int kGap = 2;
 constexpr char kClass[] = "PLOptionTree";
 constexpr char kInfoText[] = "Click here, see Info, below";
+constexpr char kIconFilter[] = "Icon files|*.ico;*.exe;*.dll|All files|*.*|";
+
+// The shell's icon picker (exported by number only): wide strings on NT, ANSI on Windows 9x. It
+// answers 1 for a choice, 0 for a cancel; a shell that only has a stub of it (Wine 8) answers -1
+// without showing anything.
+using PickIconDlgFn = int(WINAPI*)(HWND owner, void* file, UINT fileSize, int* index);
+bool g_iconPickerMissing = false;
+
+PickIconDlgFn ShellIconPicker() {
+  HMODULE shell = GetModuleHandleA("shell32.dll");
+  if (!shell) shell = LoadLibraryA("shell32.dll");
+  return shell ? reinterpret_cast<PickIconDlgFn>(reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(62))))
+               : nullptr;
+}
+
+// "*.log" of a filter whose first pattern is one plain extension: "log"; else "".
+std::string DefaultExtension(const std::string& filter) {
+  size_t start = filter.find('|');
+  if (start == std::string::npos) return std::string();
+  std::string pattern = filter.substr(start + 1, filter.find('|', start + 1) - start - 1);
+  if (pattern.compare(0, 2, "*.") != 0 || pattern.find_first_of("*?;", 2) != std::string::npos) return std::string();
+  return pattern.substr(2);
+}
 
 }  // namespace
 
@@ -75,6 +103,13 @@ int COptionTree::AddItem(int group, OptionKind kind, const std::string& label, c
     case OptionKind::Text: r.value = Child(WC_EDITA, "", edit, valueId, WS_EX_CLIENTEDGE); break;
     case OptionKind::Password: r.value = Child(WC_EDITA, "", edit | ES_PASSWORD, valueId, WS_EX_CLIENTEDGE); break;
     case OptionKind::HotKey: r.value = Child(HOTKEY_CLASSA, "", WS_TABSTOP, valueId, WS_EX_CLIENTEDGE); break;
+    case OptionKind::File:
+    case OptionKind::Icon:
+      r.value = Child(WC_EDITA, "", edit, valueId, WS_EX_CLIENTEDGE);
+      if (kind == OptionKind::Icon)
+        r.index = Child(WC_EDITA, "", edit | ES_NUMBER, kFirstExtraId + 2 * row + 1, WS_EX_CLIENTEDGE);
+      r.browse = Child(WC_BUTTONA, "...", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, kFirstExtraId + 2 * row);
+      break;
     case OptionKind::Info: r.value = Child(WC_STATICA, kInfoText, SS_LEFT | SS_NOTIFY, valueId); break;
     case OptionKind::Group: break;
   }
@@ -86,6 +121,10 @@ int COptionTree::AddItem(int group, OptionKind kind, const std::string& label, c
 void COptionTree::SetChoices(int row, std::initializer_list<const char*> texts) {
   if (!Valid(row)) return;
   for (const char* text : texts) SendMessageA(rows_[row].value, CB_ADDSTRING, 0, LPARAM(text));
+}
+
+void COptionTree::SetFilter(int row, const std::string& filter) {
+  if (Valid(row)) rows_[row].filter = filter;
 }
 
 void COptionTree::SetRange(int row, int low, int high) {
@@ -131,14 +170,25 @@ void COptionTree::Layout() {
         MoveWindow(r.value, x, top + 1, std::max(width - x - kMargin, 10), kRowHeight - 2, FALSE);
       } else {
         MoveWindow(r.label, x, top + 4, std::max(divider - x - kMargin, 10), kRowHeight - 6, FALSE);
-        const int valueWidth = std::max(width - divider - kMargin, 10);
+        // The browse button and the icon index take the right end of the value column.
+        int right = divider + std::max(width - divider - kMargin, 10);
+        if (r.browse) {
+          right -= kBrowseWidth;
+          MoveWindow(r.browse, right, top + 1, kBrowseWidth, kRowHeight - 2, FALSE);
+          right -= kGap;
+        }
+        if (r.index) {
+          right -= kIndexWidth;
+          MoveWindow(r.index, right, top + 1, kIndexWidth, kRowHeight - 2, FALSE);
+          right -= kGap;
+        }
         const int valueHeight = r.kind == OptionKind::Choice ? 160 : kRowHeight - 2;
-        MoveWindow(r.value, divider, top + 1, valueWidth, valueHeight, FALSE);
+        MoveWindow(r.value, divider, top + 1, std::max(right - divider, 10), valueHeight, FALSE);
         if (r.spin) SendMessageA(r.spin, UDM_SETBUDDY, WPARAM(r.value), 0);  // back to the edit's right end
       }
       y += kRowHeight;
     }
-    for (HWND w : {r.label, r.value, r.spin})
+    for (HWND w : {r.label, r.value, r.spin, r.index, r.browse})
       if (w) ShowWindow(w, shown ? SW_SHOWNA : SW_HIDE);
   }
   contentHeight_ = y;
@@ -168,7 +218,9 @@ void COptionTree::Scroll(int pos) {
 
 int COptionTree::RowOf(HWND child) const {
   for (int i = 0; i < int(rows_.size()); ++i)
-    if (child && (rows_[i].label == child || rows_[i].value == child || rows_[i].spin == child)) return i;
+    if (child && (rows_[i].label == child || rows_[i].value == child || rows_[i].spin == child ||
+                  rows_[i].index == child || rows_[i].browse == child))
+      return i;
   return -1;
 }
 
@@ -176,8 +228,7 @@ void COptionTree::ShowHelp(int row) {
   if (Valid(row) && info_) SetWindowTextA(info_, rows_[row].help.c_str());
 }
 
-void COptionTree::Select(int row) {
-  if (!Valid(row)) return;
+void COptionTree::ScrollTo(int row) {
   int y = 0;
   for (int i = 0; i < row; ++i)
     if (Shown(i)) y += kRowHeight;
@@ -185,11 +236,97 @@ void COptionTree::Select(int row) {
   GetClientRect(hwnd(), &client);
   if (y < scroll_) Scroll(y);
   else if (y + kRowHeight > scroll_ + client.bottom) Scroll(y + kRowHeight - client.bottom);
+}
+
+void COptionTree::Select(int row) {
+  if (!Valid(row)) return;
+  ScrollTo(row);
   ShowHelp(row);
   SetFocus(rows_[row].value);
 }
 
+// ---- Browsing -----------------------------------------------------------------------------------
+
+void COptionTree::Browse(int row) {
+  const bool chosen = rows_[row].kind == OptionKind::Icon ? BrowseIcon(row) : BrowseFile(row, rows_[row].filter);
+  if (chosen) SetFocus(rows_[row].value);
+}
+
+// The common file dialog over the row's file name; the chosen path replaces it.
+bool COptionTree::BrowseFile(int row, const std::string& filter) {
+  std::string types = filter.empty() ? std::string("All files|*.*|") : filter;
+  for (char& c : types)
+    if (c == '|') c = '\0';
+  types += '\0';  // the list ends with an empty entry
+  char file[MAX_PATH] = "";
+  lstrcpynA(file, GetText(row).c_str(), sizeof(file));
+  char title[128] = "";
+  GetWindowTextA(rows_[row].label, title, sizeof(title));
+  const std::string extension = DefaultExtension(filter);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = GetAncestor(hwnd(), GA_ROOT);
+  ofn.lpstrFilter = types.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof(file);
+  ofn.lpstrTitle = title;
+  ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameA(&ofn)) return false;
+  SetText(row, file);
+  return true;
+}
+
+// The shell's icon picker over the row's file (the program's own icons when it has none); where
+// the shell has no working one, the file dialog picks the file and the index is typed.
+bool COptionTree::BrowseIcon(int row) {
+  PickIconDlgFn pick = g_iconPickerMissing ? nullptr : ShellIconPicker();
+  if (!pick) return BrowseFile(row, kIconFilter);
+  std::string file = GetText(row);
+  if (file.empty()) {
+    char own[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, own, sizeof(own));
+    file = own;
+  }
+  int index = GetIconIndex(row);
+  char chosen[MAX_PATH] = "";
+  HWND owner = GetAncestor(hwnd(), GA_ROOT);
+  int answer;
+  if (GetVersion() & 0x80000000) {
+    lstrcpynA(chosen, file.c_str(), sizeof(chosen));
+    answer = pick(owner, chosen, MAX_PATH, &index);
+  } else {
+    WCHAR wide[MAX_PATH] = L"";
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    answer = pick(owner, wide, MAX_PATH, &index);
+    if (answer > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, chosen, sizeof(chosen), nullptr, nullptr);
+  }
+  if (answer < 0) {
+    g_iconPickerMissing = true;
+    return BrowseFile(row, kIconFilter);
+  }
+  if (answer == 0) return false;
+  char expanded[MAX_PATH] = "";
+  if (!ExpandEnvironmentStringsA(chosen, expanded, sizeof(expanded)) || !expanded[0]) lstrcpynA(expanded, chosen, sizeof(expanded));
+  SetText(row, expanded);
+  SetIconIndex(row, index);
+  return true;
+}
+
 void COptionTree::OnCommand(WORD id, WORD code) {
+  if (id >= kFirstExtraId) {  // a browse button or an icon index
+    const int row = (id - kFirstExtraId) / 2;
+    if (!Valid(row)) return;
+    const bool browse = (id - kFirstExtraId) % 2 == 0;
+    if (browse && code == BN_CLICKED) {
+      Browse(row);
+    } else if (code == BN_SETFOCUS || code == EN_SETFOCUS) {
+      ScrollTo(row);
+      ShowHelp(row);
+    }
+    return;
+  }
   int row = id >= kFirstRowId ? (id - kFirstRowId) / 2 : -1;
   if (!Valid(row)) return;
   const Row& r = rows_[row];
@@ -279,6 +416,17 @@ std::string COptionTree::GetText(int row) const {
 
 void COptionTree::SetText(int row, const std::string& text) {
   if (Valid(row)) SetWindowTextA(rows_[row].value, text.c_str());
+}
+
+int COptionTree::GetIconIndex(int row) const {
+  if (!Valid(row) || !rows_[row].index) return 0;
+  char text[16] = "";
+  GetWindowTextA(rows_[row].index, text, sizeof(text));
+  return atoi(text);
+}
+
+void COptionTree::SetIconIndex(int row, int index) {
+  if (Valid(row) && rows_[row].index) SetWindowTextA(rows_[row].index, std::to_string(index).c_str());
 }
 
 WORD COptionTree::GetHotKey(int row) const {

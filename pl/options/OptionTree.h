@@ -1,9 +1,11 @@
 // COptionTree: the option tree of the Options dialog. A scrolling child window with one row per
 // group or item: a group is a push-like button that opens and closes its rows; an item is a label
 // in the left column and a real control in the value column (check box, drop-down list, number
-// with spin control, edit, password edit, hotkey control, information text). The help text of the
-// row last clicked or focused goes to the information pane given at creation. Row controls carry
-// the ids kFirstRowId + 2 * row (label) and + 1 (value). UI thread only.
+// with spin control, edit, password edit, hotkey control, information text, a file name with a
+// browse button, an icon as file name and index with a browse button). The help text of the row
+// last clicked or focused goes to the information pane given at creation. Row controls carry the
+// ids kFirstRowId + 2 * row (label) and + 1 (value), the browse buttons kFirstExtraId + 2 * row and
+// the icon index edits + 1. UI thread only.
 #pragma once
 #include <windows.h>
 #include <functional>
@@ -12,11 +14,12 @@
 #include <vector>
 #include "framework/Window.h"
 
-enum class OptionKind { Group, Check, Choice, Number, Text, Password, HotKey, Info };
+enum class OptionKind { Group, Check, Choice, Number, Text, Password, HotKey, File, Icon, Info };
 
 class COptionTree : public CWindow {
  public:
   static constexpr int kFirstRowId = 2000;
+  static constexpr int kFirstExtraId = 12000;
 
   bool CreateTree(HWND parent, int id, const RECT& place, HFONT font, HWND infoPane);
   void SetDivider(int x) { divider_ = x; }
@@ -27,6 +30,8 @@ class COptionTree : public CWindow {
   int AddItem(int group, OptionKind kind, const std::string& label, const std::string& help);
   void SetChoices(int row, std::initializer_list<const char*> texts);
   void SetRange(int row, int low, int high);
+  // The file types a File row's browse button offers, as "Name|pattern|Name|pattern|".
+  void SetFilter(int row, const std::string& filter);
 
   // Open a group; onExpanding decides first (false keeps the group closed).
   void Expand(int group, bool open);
@@ -47,6 +52,9 @@ class COptionTree : public CWindow {
   void SetText(int row, const std::string& text);
   WORD GetHotKey(int row) const;  // hotkey-control encoding
   void SetHotKey(int row, WORD value);
+  // An Icon row: the file name is its text, the index this number.
+  int GetIconIndex(int row) const;
+  void SetIconIndex(int row, int index);
   HWND ValueWindow(int row) const { return Valid(row) ? rows_[row].value : nullptr; }
 
  protected:
@@ -60,6 +68,9 @@ class COptionTree : public CWindow {
     HWND label = nullptr;
     HWND value = nullptr;
     HWND spin = nullptr;
+    HWND index = nullptr;   // Icon: the icon's index in the file
+    HWND browse = nullptr;  // File, Icon: "..."
+    std::string filter;
     std::string help;
     bool open = false;
     bool hidden = false;
@@ -71,6 +82,10 @@ class COptionTree : public CWindow {
   HWND Child(const char* cls, const char* text, DWORD style, int id, DWORD exStyle = 0);
   void Layout();
   void Scroll(int pos);
+  void ScrollTo(int row);
+  void Browse(int row);
+  bool BrowseFile(int row, const std::string& filter);
+  bool BrowseIcon(int row);
   int RowOf(HWND child) const;
   void ShowHelp(int row);
   void OnCommand(WORD id, WORD code);

@@ -16,6 +16,8 @@ void COptions::Show(HWND owner, int currentDesktop, int platform, int desktop) {
   env.platform = platform;
   env.box = box_;
   env.help = help;
+  env.maintainFocus = !maintainFocus || maintainFocus();
+  env.setMaintainFocus = setMaintainFocus;
   env.resetWarnings = [this] { ResetWarnings(); };
   env.apply = [this](const SettingsEdit& edit) { return Apply(edit); };
   CPLOptionsTreeDlg dlg(settings_, desktop >= 0, desktop, std::move(env));

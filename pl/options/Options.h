@@ -17,6 +17,9 @@ class COptions {
 
   std::function<void(int)> setNumberOfDesktops;  // stores the count itself when it agrees
   std::function<void()> help;
+  // The switcher's activate-on-switch flag, shown and set as "Maintain focus for each desktop".
+  std::function<bool()> maintainFocus;
+  std::function<void(bool)> setMaintainFocus;
 
   // Runs the dialog modally; desktop -1 opens it at the General group.
   void Show(HWND owner, int currentDesktop, int platform, int desktop);

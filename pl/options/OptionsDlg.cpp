@@ -38,11 +38,12 @@ void CPLOptionsTreeDlg::Check(int group, const char* label, const char* help, st
                        [=](Settings& s) { field(s) = tree_.GetCheck(row); }});
 }
 
-void CPLOptionsTreeDlg::Text(int group, const char* label, const char* help,
-                             std::function<std::string&(Settings&)> field) {
-  int row = tree_.AddItem(group, OptionKind::Text, label, help);
+int CPLOptionsTreeDlg::Text(int group, const char* label, const char* help,
+                            std::function<std::string&(Settings&)> field, OptionKind kind) {
+  int row = tree_.AddItem(group, kind, label, help);
   bindings_.push_back({[=] { tree_.SetText(row, field(baseline_)); },
                        [=](Settings& s) { field(s) = tree_.GetText(row); }});
+  return row;
 }
 
 void CPLOptionsTreeDlg::Seconds(int group, const char* label, const char* help, std::function<DWORD&(Settings&)> field) {
@@ -91,6 +92,17 @@ void CPLOptionsTreeDlg::BuildDesktop(int parent, int d) {
        "This virtual desktops name. This is the name that is shown in the Arrange dialog, on the toolbar and in "
        "tooltips.",
        [=](Settings& s) -> std::string& { return desk(s).title; });
+  int icon = tree_.AddItem(g, OptionKind::Icon, "Icon", "This is the icon that is shown in the tray and Arrange Dialog.");
+  bindings_.push_back({[=] {
+                         tree_.SetText(icon, baseline_.desktops[d].iconFile);
+                         tree_.SetIconIndex(icon, int(baseline_.desktops[d].iconNumber));
+                       },
+                       [=](Settings& s) {
+                         // An empty file name keeps the file in force (the program's own icons by default).
+                         const std::string file = tree_.GetText(icon);
+                         if (!file.empty()) desk(s).iconFile = file;
+                         desk(s).iconNumber = DWORD(tree_.GetIconIndex(icon));
+                       }});
   int password = passwordRow_[d] = tree_.AddItem(
       g, OptionKind::Password, "Password",
       "Optional password required to enter and possibly exit this desktop. Leave blank for no password.");
@@ -221,6 +233,13 @@ void CPLOptionsTreeDlg::BuildTree() {
   Check(g, "Keep child windows with their parents",
         "Move popup and other child windows to the same desktop as their parents.",
         [=](Settings& s) -> bool& { return global(s).enableRerouting; });
+  int focus = tree_.AddItem(g, OptionKind::Check, "Maintain focus for each desktop",
+                            "Keep track of which window has focus for each desktop.");
+  bindings_.push_back({[=] { tree_.SetCheck(focus, env_.maintainFocus); },
+                       [=](Settings&) {
+                         env_.maintainFocus = tree_.GetCheck(focus);
+                         if (env_.setMaintainFocus) env_.setMaintainFocus(env_.maintainFocus);
+                       }});
   Seconds(g, "Window timeout (seconds)", "Timeout used when determining whether a Window is responsive.",
           [=](Settings& s) -> DWORD& { return global(s).windowTimeout; });
   Seconds(g, "Explorer timeout (seconds)", "Timeout used when manipulating desktop icons.",
@@ -239,8 +258,9 @@ void CPLOptionsTreeDlg::BuildTree() {
                          // A level above 5 shows as 5 and stays as it is unless another is chosen.
                          if (chosen >= 0 && !(chosen == 5 && s.global.debugLevel > 5)) s.global.debugLevel = DWORD(chosen);
                        }});
-  Text(g, "Log file", "File into which logging information is written.",
-       [=](Settings& s) -> std::string& { return global(s).debugFile; });
+  int logFile = Text(g, "Log file", "File into which logging information is written.",
+                     [=](Settings& s) -> std::string& { return global(s).debugFile; }, OptionKind::File);
+  tree_.SetFilter(logFile, "Log files|*.log|");
   pldLog(5, "CPLOptionsTreeDlg::OnInitDialog: Log file: %s", baseline_.global.debugFile.c_str());
 }
 

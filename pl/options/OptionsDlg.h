@@ -22,6 +22,9 @@ struct OptionsEnvironment {
   std::function<void()> help;
   std::function<void()> resetWarnings;
   std::function<Settings(const SettingsEdit&)> apply;   // applies the edit; the settings in force
+  // "Maintain focus for each desktop": not a stored setting; on OK it goes straight to its owner.
+  bool maintainFocus = true;
+  std::function<void(bool)> setMaintainFocus;
 };
 
 class CPLOptionsTreeDlg : public CDialog {
@@ -46,7 +49,8 @@ class CPLOptionsTreeDlg : public CDialog {
   void BuildDesktop(int parent, int d);
   void BuildScripts(int group, std::function<DesktopScripts&(Settings&)> scripts);
   void Check(int group, const char* label, const char* help, std::function<bool&(Settings&)> field);
-  void Text(int group, const char* label, const char* help, std::function<std::string&(Settings&)> field);
+  int Text(int group, const char* label, const char* help, std::function<std::string&(Settings&)> field,
+           OptionKind kind = OptionKind::Text);
   void Seconds(int group, const char* label, const char* help, std::function<DWORD&(Settings&)> field);
   void HotKey(int group, const char* label, const char* help, int index);
   void ShowAll();

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-constexpr DWORD kResendMs = 100;  // the wait for one round of requests
+constexpr DWORD kResendMs = 100;  // a round ends when nothing has moved for this long
 constexpr DWORD kCheckMs = 2;
 constexpr DWORD kLimitMs = 1000;
 
@@ -42,9 +42,11 @@ bool CZOrderSlots::Prepare(size_t count) {
   return true;
 }
 
-bool CZOrderSlots::InOrder(const std::vector<HWND>& order) {
+bool CZOrderSlots::InOrder(const std::vector<HWND>& order) { return InOrder(order, TopFirst()); }
+
+bool CZOrderSlots::InOrder(const std::vector<HWND>& order, const std::vector<HWND>& topFirst) {
   size_t left = order.size();  // from the top, the windows must come in reverse order
-  for (HWND w : TopFirst())
+  for (HWND w : topFirst)
     if (left && w == order[left - 1]) --left;
   return left == 0;
 }
@@ -80,7 +82,15 @@ void CZOrderSlots::Restore(const std::vector<HWND>& order) {
     if (!Prepare(live.size() - first)) return;
     for (size_t i = first; i < live.size(); ++i)
       SetWindowPos(live[i], markers_[i - first], 0, 0, 0, 0, kKeepPlace | SWP_ASYNCWINDOWPOS);
-    DWORD sent = GetTickCount();
-    while (!InOrder(live) && GetTickCount() - sent < kResendMs) Sleep(kCheckMs);
+    // The next round waits while the requests are still being carried out (the stack keeps
+    // changing): sending more to processes that are behind would only pile up their work.
+    DWORD moved = GetTickCount();
+    for (std::vector<HWND> before = TopFirst(), now; !InOrder(live, before); before.swap(now)) {
+      DWORD tick = GetTickCount();
+      if (tick - moved >= kResendMs || tick - start > kLimitMs) break;
+      Sleep(kCheckMs);
+      now = TopFirst();
+      if (now != before) moved = GetTickCount();
+    }
   }
 }

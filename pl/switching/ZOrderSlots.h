@@ -23,6 +23,8 @@ class CZOrderSlots {
 
   // True when the windows of `order` (bottom first) stand in that order.
   static bool InOrder(const std::vector<HWND>& order);
+  // The same against a stack already read (top first, as EnumWindows gives it).
+  static bool InOrder(const std::vector<HWND>& order, const std::vector<HWND>& topFirst);
 
  private:
   bool Prepare(size_t count);  // `count` markers at the top of the non-topmost windows, slot 0 lowest

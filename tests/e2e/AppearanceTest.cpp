@@ -165,15 +165,14 @@ TEST_F(Wallpaper, APictureThatCannotBeShownGivesTheWarningAndTheSwitchGoesOn) {
 }
 
 // The original display mode, put back when the test ends.
-class DisplayMode : public testing::Test {
+class DisplayMode : public e2e::Session {
  protected:
+  DisplayMode() : Session(kLog) {}
   void SetUp() override {
     original_.dmSize = sizeof(original_);
     ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &original_));
-    plt::ResetRegistry();
-    DeleteFileA(kLog);
-    plt::SetString("Settings", "DebugFile", kLog);
-    plt::SetDword("Settings", "DebugLevel", 4);
+    Session::SetUp();
+    EnableLog(4);
     plt::SetDword("Settings", "EnableWallpaper", 0);
   }
   void TearDown() override {

@@ -62,12 +62,9 @@ UINT_PTR Prop(HWND w, const char* format, int d) {
 // The index of the current desktop as the main window publishes it.
 UINT_PTR Current(const plt::Plurana& pl) { return UINT_PTR(GetPropA(pl.Window(), PL_PROP_CURRENT_DESKTOP)); }
 
-class DesktopPasswords : public testing::Test {
+class DesktopPasswords : public e2e::Session {
  protected:
-  void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-password.log");
-  }
+  DesktopPasswords() : Session("c:\\plurana-password.log") {}
 };
 
 TEST_F(DesktopPasswords, EnteringAProtectedDesktopNeedsItsPassword) {

@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests: test-application processes and switching pl.exe the way a
 // user's second start does.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <functional>
 #include <initializer_list>
@@ -70,6 +71,14 @@ inline void Press(std::initializer_list<WORD> keys) {
 
 inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }
 
+// Makes w the foreground window (asked again until it is); false when it never becomes it.
+inline bool Activate(HWND w) {
+  return plt::WaitUntil([&] {
+    SetForegroundWindow(w);
+    return GetForegroundWindow() == w;
+  });
+}
+
 // The QRW\PL\DesktopMap property of a window (0 when unmapped).
 inline DWORD MapOf(HWND w) { return DWORD(reinterpret_cast<UINT_PTR>(GetPropA(w, PL_PROP_DESKTOP_MAP))); }
 
@@ -119,5 +128,25 @@ inline bool Above(HWND a, HWND b) {
     if (w == a) return true;
   return false;
 }
+
+// The fixture of the end-to-end tests: every test starts from an empty registry, with pl.exe's log
+// (when a test turns logging on with DebugLevel) going to the fixture's own file, deleted first, so
+// that a test can read what the program did and a failing one can be read afterwards.
+class Session : public testing::Test {
+ protected:
+  explicit Session(const char* log) : log_(log) {}
+  void SetUp() override {
+    plt::ResetRegistry();
+    DeleteFileA(log_);
+    plt::SetString("Settings", "DebugFile", log_);
+  }
+  void EnableLog(DWORD level) const { plt::SetDword("Settings", "DebugLevel", level); }
+  bool LogHas(const std::string& text) const {
+    for (const auto& line : plt::ReadLines(log_))
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  const char* const log_;
+};
 
 }  // namespace e2e

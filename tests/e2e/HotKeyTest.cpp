@@ -17,19 +17,12 @@ DWORD CurrentDesktop() {
 
 DWORD DesktopMap(HWND w) { return DWORD(UINT_PTR(GetPropA(w, PL_PROP_DESKTOP_MAP))); }
 
-bool MakeForeground(HWND w) {
-  return plt::WaitUntil([&] {
-    SetForegroundWindow(w);
-    return GetForegroundWindow() == w;
-  });
-}
-
 // Makes w the foreground window and presses the keys, until done() holds. Under load Wine may hand
 // the foreground on asynchronously after the keys arrive; a press that found another foreground
 // window acted on nothing of the test's (the test's other windows are checked afterwards).
 bool PressFor(HWND w, std::initializer_list<WORD> keys, const std::function<bool()>& done) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!MakeForeground(w)) continue;
+    if (!e2e::Activate(w)) continue;
     plt::Pump(50);
     if (GetForegroundWindow() != w) continue;
     Press(keys);

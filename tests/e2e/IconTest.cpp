@@ -63,13 +63,12 @@ void SendIconCode(HWND pl, UINT code, LPARAM arg, const std::vector<std::string>
   PostMessageA(pl, PL_WM_EXTERNAL, code, arg);
 }
 
-class DesktopIcons : public testing::Test {
+class DesktopIcons : public e2e::Session {
  protected:
+  DesktopIcons() : Session(kLog) {}
   void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", kLog);
-    plt::SetDword("Settings", "DebugLevel", 3);
-    DeleteFileA(kLog);
+    Session::SetUp();
+    EnableLog(3);
     StartShell("A@100:100,B@200:100,C@300:100,G@400:100");
   }
   void TearDown() override { shell_.Kill(); }

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include "E2e.h"
+#include "FakeShell.h"
 #include "PLDeskPassword.h"
 #include "TrayReader.h"
 #include "plWire.h"
@@ -89,6 +90,7 @@ class OptionsDialog {
     if (Open()) PostMessageA(dialog_, WM_COMMAND, IDCANCEL, 0);
   }
   bool Open() const { return dialog_ && IsWindow(dialog_); }
+  HWND Handle() const { return dialog_; }
 
   // The value control of the item labelled `label`, the first after the group button `group`.
   HWND Item(const char* group, const char* label) const {
@@ -144,12 +146,71 @@ class OptionsDialog {
   HWND tree_ = nullptr;
 };
 
+// Sets the number of desktops in the dialog and confirms with O&K; with `told`, the box that
+// counts what moved off the removed desktops must come and is answered.
+::testing::AssertionResult ChangeDesktopCount(plt::Plurana& pl, int count, bool told) {
+  OptionsDialog options(pl);
+  if (!options.Open() || !options.OpenGroup("Virtual Desktops") ||
+      !options.Type("Virtual Desktops", "Number of Virtual Desktops", std::to_string(count)))
+    return ::testing::AssertionFailure() << "the number item was not reached";
+  options.Press(IDOK);
+  if (told && !plt::AnswerBox("Plurana - Number of Desktops", "OK"))
+    return ::testing::AssertionFailure() << "no box told what moved";
+  if (!options.WaitClosed()) return ::testing::AssertionFailure() << "the dialog stayed open";
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ShowsTips(const std::vector<std::string>& expected) {
   std::vector<std::string> seen;
   if (plt::WaitUntil([&] { return (seen = e2e::TrayTips()) == expected; }, 15000)) return ::testing::AssertionSuccess();
   std::ostringstream text;
   for (const std::string& tip : seen) text << " [" << tip << "]";
   return ::testing::AssertionFailure() << "tray shows:" << text.str();
+}
+
+// The texts of a box other than its buttons' (the message is in a rich edit), one per line.
+std::string BoxText(HWND box) {
+  std::string text;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (ClassOf(c) != "Button") text += Text(c) + "\n";
+  return text;
+}
+
+// Hotkeys this test process holds, as another program would; given back at the end.
+class HeldHotKeys {
+ public:
+  bool Hold(UINT mods, UINT vk) {
+    if (!RegisterHotKey(nullptr, next_, mods, vk)) return false;
+    ids_.push_back(next_++);
+    return true;
+  }
+  ~HeldHotKeys() {
+    for (int id : ids_) UnregisterHotKey(nullptr, id);
+  }
+
+ private:
+  int next_ = 0x3F00;
+  std::vector<int> ids_;
+};
+
+// The first visible edit control among the descendants of w.
+HWND FirstEdit(HWND w) {
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    if (ClassOf(c) == "Edit") return c;
+    if (HWND inner = FirstEdit(c)) return inner;
+  }
+  return nullptr;
+}
+
+// A visible dialog of process pid other than `except`, or null.
+HWND OtherDialog(DWORD pid, HWND except) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid && w != except && IsWindowVisible(w) && ClassOf(w) == "#32770") return w;
+  }
+  return nullptr;
 }
 
 // True when this process can take the hotkey (nobody else holds it); it is given back at once.
@@ -159,11 +220,11 @@ bool HotKeyFree(UINT mods, UINT vk) {
   return true;
 }
 
-class Options : public testing::Test {
+class Options : public e2e::Session {
  protected:
+  Options() : Session("c:\\plurana-options.log") {}
   void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-options.log");
+    Session::SetUp();
     plt::SetDword("Settings", "EnableSwitchProgBar", 0);
     plt::SetDword("Settings", "ShowToolBar", 0);
   }
@@ -202,6 +263,7 @@ TEST_F(Options, CancelWritesNothingAndOkWritesExactlyTheEditedValues) {
     EXPECT_TRUE(options.Click("Desktop 2", "Show Taskbar"));
     ASSERT_TRUE(options.OpenGroup("Advanced"));
     EXPECT_TRUE(options.Type("Advanced", "Window timeout (seconds)", "25"));
+    EXPECT_TRUE(options.Click("Advanced", "Maintain focus for each desktop"));  // applied, never stored
     options.Press(IDOK);
     ASSERT_TRUE(options.WaitClosed());
   }
@@ -232,15 +294,7 @@ TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
   ASSERT_TRUE(e2e::SwitchTo(1));
   ASSERT_FALSE(Visible(fourth) || Visible(fifth));
 
-  {
-    OptionsDialog options(pl);
-    ASSERT_TRUE(options.Open());
-    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
-    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "3"));
-    options.Press(IDOK);
-    EXPECT_TRUE(plt::AnswerBox("Plurana - Number of Desktops", "OK")) << "the move of the windows is told";
-    ASSERT_TRUE(options.WaitClosed());
-  }
+  ASSERT_TRUE(ChangeDesktopCount(pl, 3, true)) << "the move of the windows is told";
   EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Arrange (Alt-A)"}));
   EXPECT_EQ(UINT_PTR(GetPropA(pl.Window(), PL_PROP_NUMBER_OF_DESKTOPS)), 3u);
   DWORD count = 0;
@@ -260,14 +314,7 @@ TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
   EXPECT_EQ(e2e::MapOf(fifth), 1u << 2);
 
   // Raised to seven: the new desktops are there at once.
-  {
-    OptionsDialog options(pl);
-    ASSERT_TRUE(options.Open());
-    ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
-    EXPECT_TRUE(options.Type("Virtual Desktops", "Number of Virtual Desktops", "7"));
-    options.Press(IDOK);
-    ASSERT_TRUE(options.WaitClosed());
-  }
+  ASSERT_TRUE(ChangeDesktopCount(pl, 7, false));
   EXPECT_TRUE(ShowsTips({"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-3)", "Desktop 4 (Ctrl-4)",
                          "Desktop 5 (Ctrl-5)", "Desktop 6 (Ctrl-6)", "Desktop 7 (Ctrl-7)", "Arrange (Alt-A)"}));
   ASSERT_TRUE(e2e::SwitchTo(7));
@@ -275,6 +322,177 @@ TEST_F(Options, FewerDesktopsKeepEveryWindowAndMoreWorkAtOnce) {
   Press({VK_CONTROL, '3'});
   EXPECT_TRUE(e2e::WaitCurrent(3));
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(fourth) && Visible(fifth); }, 10000));
+}
+
+TEST_F(Options, FewerDesktopsMoveTheDesktopIconsOfTheRemovedOnesToo) {
+  // Desktop 5 has an icon of its own; "Stay" joins desktop 1 at start, where it stands.
+  HWND shell = plfx::FakeShellProgman();
+  ASSERT_TRUE(shell);
+  struct Items {
+    HWND shell;
+    ~Items() {
+      for (const char* name : {"OnFive", "Stay"}) plfx::Send(shell, std::string("remove ") + name);
+    }
+  } items{shell};
+  ASSERT_GT(plfx::Send(shell, "add OnFive 300 300"), 0);
+  ASSERT_GT(plfx::Send(shell, "add Stay 100 100"), 0);
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, PL_REG_SETTINGS "\\Desktop5\\Icon Positions", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const LONG at[2] = {300, 300};
+    RegSetValueExA(key, "OnFive", 0, REG_BINARY, reinterpret_cast<const BYTE*>(at), sizeof(at));
+    RegCloseKey(key);
+    plt::SetDword("Settings\\Desktop5", "IconPositionsValid", 1);
+  }
+  const plfx::ShellItem parked{"OnFive", 4096, 4096}, shown{"OnFive", 300, 300};
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  ASSERT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == parked; }, 10000))
+      << "desktop 5's icon is out of sight on desktop 1";
+
+  ASSERT_TRUE(ChangeDesktopCount(pl, 3, true)) << "the move of the icon is told";
+  // Desktop 3, the last one left, shows it where desktop 5 did; desktop 1 still does not.
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == shown; }, 10000))
+      << plfx::FakeShellItem("OnFive");
+  EXPECT_EQ(plfx::FakeShellItem("Stay"), (plfx::ShellItem{"Stay", 4096, 4096}));
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plfx::FakeShellItem("OnFive") == parked; }, 10000));
+  EXPECT_EQ(plfx::FakeShellItem("Stay"), (plfx::ShellItem{"Stay", 100, 100}));
+}
+
+TEST_F(Options, TheLogFileIsChosenWithTheFileDialogOfItsBrowseButton) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  const std::string picked = "c:\\plurana-picked.log";
+  {
+    OptionsDialog options(pl);
+    ASSERT_TRUE(options.Open());
+    ASSERT_TRUE(options.OpenGroup("Logging"));
+    HWND edit = options.Item("Logging", "Log file");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(Text(edit), "c:\\plurana-options.log");
+    HWND browse = GetNextDlgTabItem(options.Handle(), edit, FALSE);
+    ASSERT_TRUE(browse && IsWindowVisible(browse)) << "the key after the edit reaches the browse button";
+    EXPECT_EQ(Text(browse), "...");
+    PostMessageA(browse, BM_CLICK, 0, 0);
+    HWND files = nullptr;
+    ASSERT_TRUE(plt::WaitUntil([&] { return (files = plt::FindTopWindow("Log file", pl.Proc().Pid())) != nullptr; }, 10000));
+    HWND name = nullptr;
+    ASSERT_TRUE(plt::WaitUntil([&] { return (name = FirstEdit(files)) != nullptr; }));
+    SendMessageA(name, WM_SETTEXT, 0, LPARAM(picked.c_str()));
+    PostMessageA(files, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(files); }));
+    EXPECT_TRUE(plt::WaitUntil([&] { return lstrcmpiA(Text(edit).c_str(), picked.c_str()) == 0; })) << Text(edit);
+    options.Press(IDOK);
+    ASSERT_TRUE(options.WaitClosed());
+  }
+  std::string stored;
+  EXPECT_TRUE(plt::GetString("Settings", "DebugFile", &stored));
+  EXPECT_EQ(lstrcmpiA(stored.c_str(), picked.c_str()), 0) << stored;
+  DeleteFileA(picked.c_str());
+}
+
+TEST_F(Options, ADesktopIconSetInItsItemIsStoredAndShownInTheTray) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  // pl.exe's icons 100 to 109 are the first in the file: index 7 is desktop 7's icon.
+  const int kIndex = 7, kShown = IDI_DESKTOP_FIRST + 6;
+  const std::string file = plt::BinPath("pl.exe");
+  auto desktop2Shows = [](int icon) {
+    return plt::WaitUntil([&] {
+      for (const e2e::TrayIcon& t : e2e::ReadTrayIcons())
+        if (t.tip == "Desktop 2 (Ctrl-2)") return e2e::IconShows(t, {icon});
+      return false;
+    }, 10000);
+  };
+  ASSERT_TRUE(desktop2Shows(IDI_DESKTOP_FIRST + 1));
+  // Each round: what the item shows, what is typed into it, what is stored after O&K and which
+  // icon the tray then shows. An emptied file name keeps the file in force.
+  const struct Round {
+    std::string shownFile, shownIndex, file, index;
+    DWORD storedIndex;
+    int icon;
+  } rounds[] = {
+      {"", "2", file, std::to_string(kIndex), DWORD(kIndex), kShown},
+      {file, std::to_string(kIndex), "", "4", 4, IDI_DESKTOP_FIRST + 3},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE("typed [" + round.file + "] [" + round.index + "]");
+    {
+      OptionsDialog options(pl);
+      ASSERT_TRUE(options.Open());
+      ASSERT_TRUE(options.OpenGroup("Virtual Desktops"));
+      ASSERT_TRUE(options.OpenGroup("Desktop 2"));
+      HWND name = options.Item("Desktop 2", "Icon");
+      ASSERT_TRUE(name);
+      // File name, index and browse button, one after the other by keyboard.
+      HWND index = GetNextDlgTabItem(options.Handle(), name, FALSE);
+      HWND browse = index ? GetNextDlgTabItem(options.Handle(), index, FALSE) : nullptr;
+      ASSERT_TRUE(index && browse);
+      EXPECT_TRUE(IsWindowVisible(index) && IsWindowVisible(browse));
+      EXPECT_EQ(Text(browse), "...");
+      EXPECT_EQ(Text(name), round.shownFile);
+      EXPECT_EQ(Text(index), round.shownIndex);
+      // The browse button opens a picker (the shell's icon picker; the file dialog where the shell
+      // has only a stub of it, as Wine 8 does); cancelled, it changes nothing.
+      PostMessageA(browse, BM_CLICK, 0, 0);
+      HWND picker = nullptr;
+      ASSERT_TRUE(plt::WaitUntil(
+          [&] { return (picker = OtherDialog(pl.Proc().Pid(), options.Handle())) != nullptr; }, 10000));
+      PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
+      ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(picker); }));
+      EXPECT_EQ(Text(name), round.shownFile);
+      EXPECT_EQ(Text(index), round.shownIndex);
+      SendMessageA(name, WM_SETTEXT, 0, LPARAM(round.file.c_str()));
+      SendMessageA(index, WM_SETTEXT, 0, LPARAM(round.index.c_str()));
+      options.Press(IDOK);
+      ASSERT_TRUE(options.WaitClosed());
+    }
+    std::string stored, other;
+    DWORD number = 0;
+    EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "IconFile", &stored) && stored == file) << stored;
+    EXPECT_TRUE(plt::GetDword("Settings\\Desktop2", "IconNumber", &number) && number == round.storedIndex) << number;
+    EXPECT_FALSE(plt::GetString("Settings\\Desktop3", "IconFile", &other) && !other.empty()) << "others keep theirs";
+    EXPECT_TRUE(desktop2Shows(round.icon)) << "the tray shows the new icon at once";
+  }
+}
+
+TEST_F(Options, MaintainFocusDecidesWhetherReturningToADesktopActivatesItsLastActiveWindow) {
+  for (bool maintain : {true, false}) {
+    SCOPED_TRACE(maintain ? "maintained (the default)" : "not maintained");
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    {
+      OptionsDialog options(pl);
+      ASSERT_TRUE(options.Open());
+      ASSERT_TRUE(options.OpenGroup("Advanced"));
+      HWND box = options.Item("Advanced", "Maintain focus for each desktop");
+      ASSERT_TRUE(box);
+      EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED) << "on at every start";
+      if (!maintain) {
+        EXPECT_TRUE(options.Click("Advanced", "Maintain focus for each desktop"));
+      }
+      options.Press(IDOK);
+      ASSERT_TRUE(options.WaitClosed());
+    }
+    // Activated after the dialog closed: a is desktop 1's last active window.
+    e2e::TestApp app;
+    HWND a = app.Create("window name=a title=FocusA x=50 y=50");
+    HWND b = app.Create("window name=b title=FocusB x=300 y=200");
+    ASSERT_TRUE(a && b);
+    for (HWND w : {b, a}) ASSERT_TRUE(e2e::Activate(w));
+    ASSERT_TRUE(e2e::SwitchTo(2));
+    SetForegroundWindow(pl.Window());  // the foreground is elsewhere while desktop 2 is current
+    ASSERT_TRUE(e2e::SwitchTo(1));     // recorded as current once the switch has ended
+    ASSERT_TRUE(plt::WaitUntil([&] { return Visible(a) && Visible(b); }));
+    if (maintain)
+      EXPECT_TRUE(plt::WaitUntil([&] { return GetForegroundWindow() == a; })) << "a is active again";
+    else
+      EXPECT_NE(GetForegroundWindow(), a) << "the switch activated a";
+  }
 }
 
 TEST_F(Options, ChangedHotKeysWorkAtOnceAndATakenOneIsTold) {
@@ -300,6 +518,54 @@ TEST_F(Options, ChangedHotKeysWorkAtOnceAndATakenOneIsTold) {
   EXPECT_TRUE(plt::GetString("Settings\\Desktop2", "HotKey", &key) && key == "89");
   Press({VK_CONTROL, VK_MENU, 'Y'});
   EXPECT_TRUE(e2e::WaitCurrent(2)) << "the new hotkey switches without a restart";
+}
+
+TEST_F(Options, ATakenHotKeyIsToldOnceForEachChangeNotAgainWhenTheTrayModeChanges) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HeldHotKeys held;
+  ASSERT_TRUE(held.Hold(MOD_CONTROL | MOD_ALT, 'Z') && held.Hold(MOD_CONTROL | MOD_ALT, 'X'));
+  // Gives desktop `desktop` the switch hotkey Ctrl+Alt+vk with O&K; the text of the hotkey box
+  // that follows ("" when none comes).
+  auto setSwitchHotKey = [&](const char* desktop, BYTE vk) {
+    OptionsDialog options(pl);
+    if (!options.Open() || !options.OpenGroup("Virtual Desktops") || !options.OpenGroup(desktop) ||
+        !options.SetHotKey(desktop, "Switch Hotkey", vk, HOTKEYF_CONTROL | HOTKEYF_ALT))
+      return std::string("(the dialog did not open)");
+    options.Press(IDOK);
+    HWND box = nullptr;
+    plt::WaitUntil([&] { return (box = plt::FindTopWindow("Plurana - Hotkeys")) != nullptr; }, 10000);
+    std::string text = box ? BoxText(box) : std::string();
+    if (box) plt::ClickButton(box, "OK");
+    options.WaitClosed();
+    return text;
+  };
+  std::string told = setSwitchHotKey("Desktop 3", 'Z');
+  EXPECT_NE(told.find("Ctrl-Alt-Z"), std::string::npos) << told;
+
+  // Each command of the control menu that changes the tray applies the settings again, hotkeys
+  // included; it is handled (the sent command returns, the tray follows) without a box about
+  // Ctrl+Alt+Z.
+  const std::vector<std::string> extended = {"Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)", "Desktop 3 (Ctrl-Alt-Z)",
+                                             "Desktop 4 (Ctrl-4)", "Desktop 5 (Ctrl-5)", "Arrange (Alt-A)"};
+  const struct Step { UINT command; std::vector<std::string> tips; } steps[] = {
+      {ID_TRAY_CONTROLS, {"Plurana - Arrange"}},
+      {ID_TRAY_CONTROLS, extended},
+      {ID_CONTROL_MODE, {"Desktop 5 (Ctrl-5)", "Desktop 1 (Ctrl-1)", "Desktop 2 (Ctrl-2)"}},
+      {ID_CONTROL_MODE, extended},
+  };
+  for (const Step& step : steps) {
+    e2e::Ask(pl.Window(), WM_COMMAND, step.command, 0);
+    HWND box = plt::FindTopWindow("Plurana - Hotkeys");
+    EXPECT_EQ(box, nullptr) << "told again by command " << step.command << ": " << (box ? BoxText(box) : "");
+    if (box) plt::ClickButton(box, "OK");
+    EXPECT_TRUE(ShowsTips(step.tips)) << "command " << step.command;
+  }
+
+  // Another change to a taken hotkey is told, and names that one alone.
+  told = setSwitchHotKey("Desktop 4", 'X');
+  EXPECT_NE(told.find("Ctrl-Alt-X"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Ctrl-Alt-Z"), std::string::npos) << told;
 }
 
 TEST_F(Options, ANewPasswordIsConfirmedAndThenAskedOnEntering) {

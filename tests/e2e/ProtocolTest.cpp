@@ -17,11 +17,6 @@ const char* const kLog = "c:\\plurana-protocol.log";
 
 DWORD Bit(int d) { return 1u << d; }
 
-bool LogHas(const std::string& text) {
-  for (const auto& line : plt::ReadLines(kLog))
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
 
 struct TextSearch {
   const char* text;
@@ -76,16 +71,12 @@ struct WindowProcesses {
   }
 };
 
-class Protocol : public testing::Test {
+class Protocol : public e2e::Session {
  protected:
-  void SetUp() override {
-    plt::ResetRegistry();
-    DeleteFileA(kLog);
-    plt::SetString("Settings", "DebugFile", kLog);
-  }
+  Protocol() : Session(kLog) {}
   // pl.exe logging at level 4 (its start-up warning about the level is answered).
-  static std::unique_ptr<plt::Plurana> StartLogged() {
-    plt::SetDword("Settings", "DebugLevel", 4);
+  std::unique_ptr<plt::Plurana> StartLogged() const {
+    EnableLog(4);
     return std::make_unique<plt::Plurana>("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
   }
 };
@@ -171,7 +162,7 @@ TEST_F(Protocol, HotkeyCodeIsDroppedWhileASwitchRuns) {
   plt::Process second("\"" + plt::BinPath("pl.exe") + "\" 2", false);
   ASSERT_TRUE(plt::WaitUntil([] { return plt::FindTopWindow("Plurana - Failed to hide windows") != nullptr; }, 15000));
   PostMessageA(pl->Window(), PL_WM_EXTERNAL, EXT_HOTKEY, 3);
-  EXPECT_TRUE(plt::WaitUntil([] { return LogHas("Entered CPLMain::OnExternalMessage(1, 3)"); }));
+  EXPECT_TRUE(plt::WaitUntil([&] { return LogHas("Entered CPLMain::OnExternalMessage(1, 3)"); }));
   // Window requests would change the desktop lists the switch is working through: a sender that
   // waits for the answer is refused, and told so.
   e2e::TestApp other;

@@ -23,12 +23,9 @@ bool AnswerPassword(int desktop, const char* text, const char* button) {
   return plt::ClickButton(dlg, button);
 }
 
-class Recovering : public testing::Test {
+class Recovering : public e2e::Session {
  protected:
-  void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-recovery.log");
-  }
+  Recovering() : Session("c:\\plurana-recovery.log") {}
   // One window on each of desktops 1, 2 and 3, created while its desktop is current; ends on
   // desktop `last`.
   void Spread(e2e::TestApp& app, int last) {

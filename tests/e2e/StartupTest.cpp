@@ -2,6 +2,7 @@
 // report of an earlier run's internal failures.
 #include <gtest/gtest.h>
 #include <regex>
+#include "E2e.h"
 #include "TestSupport.h"
 #include "plWire.h"
 
@@ -9,22 +10,9 @@ namespace {
 
 const char* const kLog = "c:\\plurana-e2e.log";
 
-class Startup : public testing::Test {
+class Startup : public e2e::Session {
  protected:
-  void SetUp() override {
-    plt::ResetRegistry();
-    DeleteFileA(kLog);
-  }
-  // Debug logging to kLog at the given level; the start-up warning of a high level is answered.
-  static void EnableLog(DWORD level) {
-    plt::SetString("Settings", "DebugFile", kLog);
-    plt::SetDword("Settings", "DebugLevel", level);
-  }
-  static bool LogHas(const std::string& text) {
-    for (const auto& line : plt::ReadLines(kLog))
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
+  Startup() : Session(kLog) {}
   static std::string SecondInstance(const std::string& args) {
     return "\"" + plt::BinPath("pl.exe") + "\" " + args;
   }

@@ -89,12 +89,9 @@ std::string StatusOf(const std::vector<std::pair<std::string, std::string>>& row
   return "(not listed)";
 }
 
-class SwitchProgress : public testing::Test {
+class SwitchProgress : public e2e::Session {
  protected:
-  void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-progress.log");
-  }
+  SwitchProgress() : Session("c:\\plurana-progress.log") {}
 };
 
 TEST_F(SwitchProgress, OnlyOnErrorHidesCleanSwitchesAndKeepsAFailedOneOpen) {

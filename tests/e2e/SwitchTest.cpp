@@ -36,12 +36,9 @@ HWND MainWindowOf(DWORD pid) {
 
 std::string ScriptFile(int i) { return "c:\\script" + std::to_string(i) + ".txt"; }
 
-class Switching : public testing::Test {
+class Switching : public e2e::Session {
  protected:
-  void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-switch.log");
-  }
+  Switching() : Session("c:\\plurana-switch.log") {}
 };
 
 TEST_F(Switching, HidesLeavingAndShowsEnteringDesktopWithPlacesAndOrder) {

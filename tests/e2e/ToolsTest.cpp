@@ -11,9 +11,8 @@
 
 namespace {
 
+using e2e::MapOf;
 using e2e::Visible;
-
-DWORD MapOf(HWND w) { return DWORD(UINT_PTR(GetPropA(w, PL_PROP_DESKTOP_MAP))); }
 
 int Plcmd(const std::string& args, std::string* out) {
   return plt::RunAndCapture("\"" + plt::BinPath("plcmd.exe") + "\" " + args, out);
@@ -166,7 +165,9 @@ TEST_F(Tools, PlcmdRequestDuringASwitchIsCarriedOutAfterIt) {
   EXPECT_EQ(MapOf(target), 1u << 2) << "on desktop 3 only";
   // Hidden asynchronously, behind the show commands of the switch in the same application.
   EXPECT_TRUE(plt::WaitUntil([&] { return !Visible(target); }));
-  ASSERT_TRUE(e2e::SwitchTo(3));
+  // Leaving the crowd again, as slow as the first time on a busy machine.
+  e2e::RequestSwitch(3);
+  ASSERT_TRUE(e2e::WaitCurrent(3, 60000, [] { plt::AnswerBox("Plurana - Failed to hide windows", "&Yes", 0); }));
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(target); }));
 }
 

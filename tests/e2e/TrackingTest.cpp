@@ -42,11 +42,7 @@ TEST_F(Tracking, ActivatedWindowIsReactivatedWhenTheDesktopIsEnteredAgain) {
   HWND a = app.Create("window name=a title=TrackA x=50 y=50");
   HWND b = app.Create("window name=b title=TrackB x=300 y=200");
   ASSERT_TRUE(a && b);
-  for (HWND w : {b, a})
-    ASSERT_TRUE(plt::WaitUntil([&] {
-      SetForegroundWindow(w);
-      return GetForegroundWindow() == w;
-    }));
+  for (HWND w : {b, a}) ASSERT_TRUE(e2e::Activate(w));
   ASSERT_TRUE(Settled(pl.Window()));
   std::string before = plt::ReadFileText(kLog);
   EXPECT_GT(Count(before, "OnExternalMessage(11, " + Hex(a) + ")"), 0u) << "the hooks report a's activation";
