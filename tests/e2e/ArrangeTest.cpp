@@ -40,11 +40,11 @@ void DeleteValue(const std::string& subkey, const char* name) {
   RegCloseKey(k);
 }
 
-class Arrange : public testing::Test {
+class Arrange : public e2e::Session {
  protected:
+  Arrange() : Session("c:\\plurana-arrange.log") {}
   void SetUp() override {
-    plt::ResetRegistry();
-    plt::SetString("Settings", "DebugFile", "c:\\plurana-arrange.log");
+    Session::SetUp();
     plt::SetDword("Settings", "ShowToolBar", 0);
     exceptionsBefore_ = FileText("c:\\plexcept.log");
   }

@@ -158,6 +158,9 @@ TEST_F(ToolBarTest, ButtonsFollowTheDesktopsAndAClickSwitches) {
   ASSERT_NE(arrange, nullptr) << "a click on the Arrange button opens the Arrange window";
   plt::ClickButton(arrange, "Close");
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(arrange); }, 5000));
+  // The next toolbar shows at the same place under the pointer, and Wine's toolbar names the
+  // button of a right click after the pointer's last move: leave it on a desktop button.
+  MovePointer(Centre(t.ButtonRect(kDesktop1 + 1)));
 }
 
 TEST_F(ToolBarTest, RightClickOnAButtonOpensTheControlMenuForItsDesktop) {
