@@ -56,6 +56,8 @@ void CZOrderSlots::Restore(const std::vector<HWND>& order) {
   for (HWND w : order)
     if (IsWindow(w) && IsWindowVisible(w)) live.push_back(w);
   if (live.size() < 2) return;
+  std::vector<DWORD> threads;
+  for (HWND w : live) threads.push_back(GetWindowThreadProcessId(w, nullptr));
   // Each round keeps the lowest windows that already stand in order where they are and puts the
   // rest into slots above them. Another round follows when something moved meanwhile (a late
   // show command brings its window to the top again). A request of an earlier round may still be
@@ -79,9 +81,16 @@ void CZOrderSlots::Restore(const std::vector<HWND>& order) {
       return;
     }
     first = lowestSent = std::min(first, lowestSent);
-    if (!Prepare(live.size() - first)) return;
+    // Runs of neighbours of one thread, bottom first: [runStart[r], runStart[r + 1]).
+    std::vector<size_t> runStart;
     for (size_t i = first; i < live.size(); ++i)
-      SetWindowPos(live[i], markers_[i - first], 0, 0, 0, 0, kKeepPlace | SWP_ASYNCWINDOWPOS);
+      if (i == first || threads[i] != threads[i - 1]) runStart.push_back(i);
+    if (!Prepare(runStart.size())) return;
+    runStart.push_back(live.size());
+    for (size_t r = 0; r + 1 < runStart.size(); ++r)
+      for (size_t i = runStart[r + 1]; i-- > runStart[r];)
+        SetWindowPos(live[i], i + 1 == runStart[r + 1] ? markers_[r] : live[i + 1], 0, 0, 0, 0,
+                     kKeepPlace | SWP_ASYNCWINDOWPOS);
     // The next round waits while the requests are still being carried out (the stack keeps
     // changing): sending more to processes that are behind would only pile up their work.
     DWORD moved = GetTickCount();

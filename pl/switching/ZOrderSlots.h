@@ -3,8 +3,10 @@
 // to several processes run in no fixed order and would pile the windows up wrongly unless each
 // waited for the one before. Instead each window is asked to move directly below a hidden window
 // of this thread that marks its slot: the markers do not move while the requests run, so the
-// requests run in parallel, in any order, and the windows end in slot order. UI thread; the
-// markers are kept for the next switch.
+// requests run in parallel, in any order, and the windows end in slot order. A thread carries out
+// its requests in the order they were sent, so a run of neighbours of one thread needs one slot:
+// its top window goes below the marker and each of the others below its neighbour above. UI
+// thread; the markers are kept for the next switch.
 #pragma once
 #include <windows.h>
 #include <vector>
