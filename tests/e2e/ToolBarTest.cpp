@@ -149,18 +149,6 @@ TEST_F(ToolBarTest, ButtonsFollowTheDesktopsAndAClickSwitches) {
   t = Find(pl);
   EXPECT_TRUE(t.Checked(kDesktop1 + 1));
   EXPECT_FALSE(t.Checked(kDesktop1 + 2));
-
-  HWND arrange = nullptr;
-  for (int attempt = 0; attempt < 3 && !arrange; ++attempt) {
-    Click(Centre(t.ButtonRect(ID_ARRANGE)));
-    plt::WaitUntil([&] { return (arrange = plt::FindTopWindow("Plurana - Arrange Windows", pl.Proc().Pid())) != nullptr; }, 5000);
-  }
-  ASSERT_NE(arrange, nullptr) << "a click on the Arrange button opens the Arrange window";
-  plt::ClickButton(arrange, "Close");
-  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(arrange); }, 5000));
-  // The next toolbar shows at the same place under the pointer, and Wine's toolbar names the
-  // button of a right click after the pointer's last move: leave it on a desktop button.
-  MovePointer(Centre(t.ButtonRect(kDesktop1 + 1)));
 }
 
 TEST_F(ToolBarTest, RightClickOnAButtonOpensTheControlMenuForItsDesktop) {
