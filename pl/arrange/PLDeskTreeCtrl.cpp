@@ -19,7 +19,7 @@ struct Column {
   int width;
   int format;
 };
-constexpr Column kColumnSpec[CPLDeskTreeCtrl::kColumns] = {
+constexpr Column kColumnLayout[CPLDeskTreeCtrl::kColumns] = {
     {"Window", 175, LVCFMT_LEFT},     {"Command Line", 250, LVCFMT_LEFT}, {"Process ID", 65, LVCFMT_RIGHT},
     {"Thread ID", 65, LVCFMT_RIGHT}, {"Window ID", 65, LVCFMT_RIGHT},    {"Class", 100, LVCFMT_LEFT}};
 
@@ -90,9 +90,9 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
   for (int i = 0; i < kColumns; ++i) {
     LVCOLUMNA col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-    col.fmt = kColumnSpec[i].format;
-    col.cx = kColumnSpec[i].width;
-    col.pszText = const_cast<char*>(kColumnSpec[i].title);
+    col.fmt = kColumnLayout[i].format;
+    col.cx = kColumnLayout[i].width;
+    col.pszText = const_cast<char*>(kColumnLayout[i].title);
     SendMessageA(list_, LVM_INSERTCOLUMNA, WPARAM(i), LPARAM(&col));
   }
 
