@@ -339,6 +339,11 @@ BOOL CPLArrange::OnCommand(WORD id, WORD code, HWND ctl) {
   switch (id) {
     case IDC_ARRANGE_SELECTION: UpdateMenu(); return TRUE;
     case IDCANCEL:
+      if (tree_.Dragging()) {  // Esc during a drag ends the drag only
+        tree_.CancelDrag();
+        return TRUE;
+      }
+      return OnCommand(IDC_ARRANGE_CLOSE, 0, nullptr);
     case IDC_ARRANGE_CLOSE:
       SaveSettings();
       KillTimer(hwnd(), kStartTimer);
@@ -409,6 +414,13 @@ INT_PTR CPLArrange::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       return FALSE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      if (tree_.OnDragMessage(msg, wp, lp)) return TRUE;
+      break;
     case WM_HELP:
       // F1 with Ctrl, Shift or Alt held is not a request for help.
       if (!KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT) && !KeyDown(VK_MENU)) services_.help(hwnd());

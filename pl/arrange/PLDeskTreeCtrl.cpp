@@ -1,4 +1,5 @@
 #include "PLDeskTreeCtrl.h"
+#include <windowsx.h>
 #include <algorithm>
 #include "SehGuard.h"
 #include "framework/Window.h"
@@ -112,6 +113,7 @@ void CPLDeskTreeCtrl::StartUpdaters() {
 void CPLDeskTreeCtrl::Shutdown() {
   if (!list_) return;
   pldLog(4, "Entered CPLDeskTreeCtrl::Shutdown");
+  CancelDrag();
   for (auto& u : updaters_)
     if (u) u->Stop();
   {
@@ -492,6 +494,10 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       return true;
     }
     case LVN_ENDLABELEDITA: *result = EndEdit(*reinterpret_cast<NMLVDISPINFOA*>(header)) ? TRUE : FALSE; return true;
+    case LVN_BEGINDRAG: BeginDrag(reinterpret_cast<NMLISTVIEW*>(header)->iItem); return true;
+    case LVN_KEYDOWN:
+      if (Dragging() && reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_ESCAPE) CancelDrag();
+      return false;
     case LVN_ITEMCHANGED: {
       auto* change = reinterpret_cast<NMLISTVIEW*>(header);
       if (!rendering_ && (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
@@ -511,6 +517,90 @@ HFONT CPLDeskTreeCtrl::BoldFont() {
     }
   }
   return HFONT(bold_.get());
+}
+
+// ---- Drag and drop ------------------------------------------------------------------------------
+
+void CPLDeskTreeCtrl::BeginDrag(int index) {
+  if (Dragging() || index < 0 || size_t(index) >= shown_.size() || services_.ui.Switching()) return;
+  const Row* start = Find(shown_[size_t(index)]);
+  if (!start) return;
+  std::vector<Row> rows = GetSelection();
+  if (std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.key == start->key; }) == rows.end())
+    rows.assign(1, *start);
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Row& r) { return !r.window || r.desktop > PL_GLOBAL_DESKTOP; }),
+             rows.end());
+  if (rows.empty()) return;
+  pldLog(3, "CPLDeskTreeCtrl::BeginDrag: %d window(s)", int(rows.size()));
+  dragged_ = std::move(rows);
+  dragPause_ = std::make_unique<PauseScope>(*this);
+  SetCapture(notify_);
+  SetCursor(LoadCursorA(nullptr, IDC_NO));
+}
+
+// A desktop accepts the drop when one of the dragged windows would change: moved off another
+// desktop, or copied to one it is not on yet. Copies go to real desktops only.
+int CPLDeskTreeCtrl::DropTarget(LPARAM parentPoint, bool copy) const {
+  POINT at{GET_X_LPARAM(parentPoint), GET_Y_LPARAM(parentPoint)};
+  MapWindowPoints(notify_, list_, &at, 1);
+  RECT client{};
+  GetClientRect(list_, &client);
+  if (!PtInRect(&client, at)) return -1;
+  LVHITTESTINFO hit{};
+  hit.pt = at;
+  const int index = ListView_SubItemHitTest(list_, &hit);
+  const Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
+  if (!row) return -1;
+  const int d = row->desktop;
+  if (!(d < services_.model.Count() || (!copy && d == PL_GLOBAL_DESKTOP))) return -1;
+  for (const Row& r : dragged_)
+    if (r.desktop != d && (!copy || !services_.model.IsWindowOnDesktop(r.window, d))) return d;
+  return -1;
+}
+
+std::vector<CPLDeskTreeCtrl::Row> CPLDeskTreeCtrl::EndDrag() {
+  std::vector<Row> rows;
+  rows.swap(dragged_);  // first: releasing the capture reports a lost capture
+  if (GetCapture() == notify_) ReleaseCapture();
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  return rows;
+}
+
+void CPLDeskTreeCtrl::CancelDrag() {
+  if (!Dragging()) return;
+  pldLog(3, "CPLDeskTreeCtrl::CancelDrag");
+  EndDrag();
+  dragPause_.reset();
+}
+
+bool CPLDeskTreeCtrl::OnDragMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (!Dragging()) return false;
+  switch (msg) {
+    case WM_MOUSEMOVE: {
+      const bool copy = (wp & MK_CONTROL) != 0;
+      const int d = DropTarget(lp, copy);
+      SetCursor(LoadCursorA(nullptr, d < 0 ? IDC_NO : copy ? IDC_CROSS : IDC_ARROW));
+      return true;
+    }
+    case WM_LBUTTONUP: {
+      const bool copy = (wp & MK_CONTROL) != 0;
+      const int d = DropTarget(lp, copy);
+      const std::vector<Row> rows = EndDrag();
+      pldLog(3, "CPLDeskTreeCtrl::OnDrop: %s to %d", copy ? "copy" : "move", d);
+      if (d >= 0)
+        for (const Row& r : rows) {
+          if (r.desktop == d) continue;
+          if (!copy) MoveWindow(r, d);
+          else if (!services_.model.IsWindowOnDesktop(r.window, d)) CopyWindow(r, d);
+        }
+      dragPause_.reset();
+      return true;
+    }
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE: CancelDrag(); return false;
+    case WM_RBUTTONDOWN: CancelDrag(); return true;
+  }
+  return false;
 }
 
 // ---- Updaters -----------------------------------------------------------------------------------

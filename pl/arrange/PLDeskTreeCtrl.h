@@ -80,6 +80,13 @@ class CPLDeskTreeCtrl {
   static bool CanEdit(const Row& row);
   bool EditFocused();  // starts editing the focused row's name
 
+  // Window rows dragged with the mouse (from LVN_BEGINDRAG, the parent holding the capture) onto
+  // a desktop's row, a window row of it, or Global: moved there, copied with Ctrl held at the drop.
+  // Esc, a lost capture or a drop elsewhere cancels. The updaters rest while a drag lasts.
+  bool Dragging() const { return !dragged_.empty(); }
+  bool OnDragMessage(UINT msg, WPARAM wp, LPARAM lp);  // the parent's mouse and capture messages
+  void CancelDrag();
+
   // Pauses and resumes both updaters (nesting), for the UI thread's changes of the rows.
   class PauseScope {
    public:
@@ -122,6 +129,9 @@ class CPLDeskTreeCtrl {
   void ApplyWindows(const Snapshot& s);
   void ApplyTitles(const Snapshot& s);
   bool EndEdit(const NMLVDISPINFOA& info);
+  void BeginDrag(int index);
+  int DropTarget(LPARAM parentPoint, bool copy) const;  // the desktop, or -1
+  std::vector<Row> EndDrag();
   std::string DesktopName(int d) const;
   HFONT BoldFont();
 
@@ -148,4 +158,6 @@ class CPLDeskTreeCtrl {
   bool posted_ = false;            // a kSnapshotMessage is on its way
   int pauseDepth_ = 0;             // an operation of the UI thread is changing the rows
   bool rendering_ = false;         // selection changes while the list is refilled are not news
+  std::vector<Row> dragged_;       // the window rows being dragged
+  std::unique_ptr<PauseScope> dragPause_;
 };

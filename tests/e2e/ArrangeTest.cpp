@@ -160,6 +160,67 @@ class Arrange : public e2e::Session {
     return items;
   }
 
+  // The middle of the row's label on the screen, read from the list inside pl.exe.
+  static bool RowCentre(HWND dialog, int index, POINT* at) {
+    HWND list = GetDlgItem(dialog, kTreeId);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    e2e::RemoteBuffer buffer(pid, sizeof(RECT));
+    RECT r{LVIR_LABEL, 0, 0, 0};
+    DWORD_PTR ok = 0;
+    if (index < 0 || !buffer.Write(0, &r, sizeof r) ||
+        !SendMessageTimeoutA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
+        !buffer.Read(0, &r, sizeof r))
+      return false;
+    *at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return ClientToScreen(list, at) != FALSE;
+  }
+
+  static int RowIndex(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+    std::vector<TreeRow> rows = Read(dialog);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (pick(rows[i])) return int(i);
+    return -1;
+  }
+
+  static HWND CaptureOf(HWND w) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndCapture : nullptr;
+  }
+
+  // Presses the left button on the row `pick` accepts (`shift` pixels from the middle of its label)
+  // and moves away in small steps until the dialog holds the mouse: the drag has begun and the
+  // rows rest. A row that moved meanwhile (the tree follows the windows until then) is tried again.
+  static bool StartDrag(HWND dialog, const std::function<bool(const TreeRow&)>& pick, int shift) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int index = RowIndex(dialog, pick);
+      POINT from{};
+      if (!RowCentre(dialog, index, &from)) return false;
+      from.x += shift;
+      if (!e2e::MovePointer(from)) return false;
+      e2e::MouseButton(MOUSEEVENTF_LEFTDOWN);
+      bool began = false;
+      for (int step = 1; step <= 8 && !began; ++step) {
+        if (!e2e::MovePointer({from.x + 3 * step, from.y})) return false;
+        began = plt::WaitUntil([&] { return CaptureOf(dialog) == dialog; }, step < 8 ? 200 : 5000);
+      }
+      if (began && RowIndex(dialog, pick) == index) return true;
+      if (began) e2e::Press({VK_ESCAPE});
+      e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+      if (!plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000)) return false;
+      shift += 6;  // elsewhere than the last press, which would make a double click
+    }
+    return false;
+  }
+
+  // Moves the pointer onto the row `pick` accepts, through the middle of the way.
+  static bool PointToRow(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+    POINT at{}, now{};
+    if (!RowCentre(dialog, RowIndex(dialog, pick), &at) || !GetCursorPos(&now)) return false;
+    return e2e::MovePointer({(now.x + at.x) / 2, (now.y + at.y) / 2}) && e2e::MovePointer(at);
+  }
+
   std::string exceptionsBefore_;
 };
 
@@ -278,6 +339,63 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
 
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(byTree) && e2e::Visible(byMessage); }, 5000));
+}
+
+// A window row dragged with the mouse onto another desktop's row ends up as WM_USER + 2006 leaves a
+// window: hidden, mapped there, and shown when that desktop is entered. Esc ends a drag without a
+// move and leaves the dialog open; a drop on the window's own desktop changes nothing.
+TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND dragged = app.Create("window title='Dragged by the mouse'");
+  HWND byMessage = app.Create("window title='Moved by the message'");
+  ASSERT_TRUE(dragged && byMessage);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(e2e::Activate(dialog));
+  ASSERT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 1"));
+  const auto windowRow = [&](const TreeRow& r) { return r.window == dragged; };
+  const auto desktopRow = [](const char* name) {
+    return [name](const TreeRow& r) { return r.indent == 0 && r.text == name; };
+  };
+  const DWORD mapBefore = e2e::MapOf(dragged);
+
+  // Esc: the drag ends, the window stays where it was and so does the dialog.
+  ASSERT_TRUE(StartDrag(dialog, windowRow, 0));
+  ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
+  e2e::Press({VK_ESCAPE});
+  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
+  e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+  EXPECT_TRUE(IsWindowVisible(dialog)) << "Esc closed the dialog";
+  EXPECT_EQ(e2e::MapOf(dragged), mapBefore);
+  EXPECT_TRUE(e2e::Visible(dragged));
+
+  // Onto its own desktop: nothing changes. (Each drag presses elsewhere on the row than the last,
+  // or the press would make a double click.)
+  ASSERT_TRUE(StartDrag(dialog, windowRow, -12));
+  ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 1")));
+  e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
+  EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+  EXPECT_EQ(e2e::MapOf(dragged), mapBefore);
+  EXPECT_TRUE(e2e::Visible(dragged));
+  EXPECT_EQ(ListedUnder(dialog, dragged), "Desktop 1");
+
+  ASSERT_TRUE(StartDrag(dialog, windowRow, -24));
+  ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
+  e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 2"));
+  EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(dragged) && !e2e::Visible(byMessage); }, 5000));
+  EXPECT_EQ(e2e::MapOf(dragged), e2e::MapOf(byMessage));
+  EXPECT_EQ(e2e::MapOf(dragged), 1u << 1);
+  EXPECT_TRUE(Close(dialog));
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(dragged) && e2e::Visible(byMessage); }, 5000));
 }
 
 // Cut and paste moves a window as the menu's move does; copy and paste copies it, and a paste onto a

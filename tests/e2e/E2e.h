@@ -69,6 +69,29 @@ inline void Press(std::initializer_list<WORD> keys) {
   SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
 }
 
+// Moves the pointer to `at` as the mouse does (SendInput) and waits until it is there.
+inline bool MovePointer(POINT at) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof(INPUT));
+  return plt::WaitUntil([&] {
+    POINT now{};
+    GetCursorPos(&now);
+    return abs(now.x - at.x) <= 1 && abs(now.y - at.y) <= 1;
+  }, 5000);
+}
+
+// Presses or releases mouse buttons where the pointer is (MOUSEEVENTF_LEFTDOWN and the like).
+inline void MouseButton(DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
 inline bool Visible(HWND w) { return IsWindow(w) && IsWindowVisible(w); }
 
 // Makes w the foreground window (asked again until it is); false when it never becomes it.

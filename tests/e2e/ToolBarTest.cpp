@@ -73,30 +73,11 @@ void Move(const ToolBar& t, int x, int y) {
 // A toolbar or control-menu command, as the menu sends it; answered once carried out.
 void Command(const plt::Plurana& pl, UINT id) { e2e::Ask(pl.Window(), WM_COMMAND, id, 0); }
 
-// Moves the pointer to `at` as the mouse does.
-INPUT MovePointer(POINT at) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof(INPUT));
-  plt::WaitUntil([&] {
-    POINT now{};
-    GetCursorPos(&now);
-    return abs(now.x - at.x) <= 1 && abs(now.y - at.y) <= 1;
-  }, 2000);
-  return in;
-}
-
 // Moves the pointer to `at` and presses a button there, as a user does.
 void Click(POINT at, bool right = false) {
-  INPUT in = MovePointer(at);
-  for (DWORD flags : {right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
-                      right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP}) {
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof(INPUT));
-  }
+  e2e::MovePointer(at);
+  e2e::MouseButton(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+  e2e::MouseButton(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
 }
 
 // Clicks at `at` until pl.exe has switched to desktop (one-based); a click that the display
@@ -190,7 +171,7 @@ TEST_F(ToolBarTest, ThePointerOnAButtonShowsItsDesktopsTip) {
   // The toolbar's window is never active: its tips show all the same.
   POINT at = Centre(t.ButtonRect(kDesktop1 + 1));
   EXPECT_TRUE(plt::WaitUntil([&] {
-    MovePointer(POINT{at.x, at.y + LONG(GetTickCount() / 500 % 2)});  // small moves make the tip come
+    e2e::MovePointer(POINT{at.x, at.y + LONG(GetTickCount() / 500 % 2)});  // small moves make the tip come
     return IsWindowVisible(tooltip) != FALSE;
   }, 10000));
   EXPECT_EQ(Tip(t, tooltip, kDesktop1 + 1), "Desktop 2 (Ctrl-2)");
