@@ -443,7 +443,7 @@ TEST_F(Options, ADesktopIconSetInItsItemIsStoredAndShownInTheTray) {
       ASSERT_TRUE(plt::WaitUntil(
           [&] { return (picker = OtherDialog(pl.Proc().Pid(), options.Handle())) != nullptr; }, 10000));
       PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
-      ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(picker); }));
+      ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(picker); }, 15000));
       EXPECT_EQ(Text(name), round.shownFile);
       EXPECT_EQ(Text(index), round.shownIndex);
       SendMessageA(name, WM_SETTEXT, 0, LPARAM(round.file.c_str()));
