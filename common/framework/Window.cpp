@@ -1,4 +1,5 @@
 #include "Window.h"
+#include <commctrl.h>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -242,4 +243,15 @@ INT_PTR CALLBACK CPropertyPage::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   CDialog* self = nullptr;
   if (msg == WM_INITDIALOG && lp) self = reinterpret_cast<CPropertyPage*>(reinterpret_cast<const PROPSHEETPAGEA*>(lp)->lParam);
   return Dispatch(self, hwnd, msg, wp, lp);
+}
+
+void AddListColumns(HWND list, const ListColumn* columns, int count) {
+  for (int i = 0; i < count; ++i) {
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
+    column.fmt = columns[i].format;
+    column.cx = columns[i].width;
+    column.pszText = const_cast<char*>(columns[i].title);
+    SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(i), LPARAM(&column));
+  }
 }

@@ -92,3 +92,11 @@ class CPropertyPage : public CDialog {
  private:
   static INT_PTR CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };
+
+// A column of a report-style list view, and adding such columns in order.
+struct ListColumn {
+  const char* title;
+  int format;  // LVCFMT_*
+  int width;   // pixels
+};
+void AddListColumns(HWND list, const ListColumn* columns, int count);

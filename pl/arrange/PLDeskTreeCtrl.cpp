@@ -15,14 +15,9 @@ constexpr UINT kClosedGlyph = 1, kOpenGlyph = 2;
 constexpr int kCurrentOverlay = 1;
 constexpr size_t kMaxQueued = 64;  // snapshots waiting for a busy UI thread; the oldest go first
 
-struct Column {
-  const char* title;
-  int width;
-  int format;
-};
-constexpr Column kColumnLayout[CPLDeskTreeCtrl::kColumns] = {
-    {"Window", 175, LVCFMT_LEFT},     {"Command Line", 250, LVCFMT_LEFT}, {"Process ID", 65, LVCFMT_RIGHT},
-    {"Thread ID", 65, LVCFMT_RIGHT}, {"Window ID", 65, LVCFMT_RIGHT},    {"Class", 100, LVCFMT_LEFT}};
+constexpr ListColumn kColumnLayout[CPLDeskTreeCtrl::kColumns] = {
+    {"Window", LVCFMT_LEFT, 175},     {"Command Line", LVCFMT_LEFT, 250}, {"Process ID", LVCFMT_RIGHT, 65},
+    {"Thread ID", LVCFMT_RIGHT, 65}, {"Window ID", LVCFMT_RIGHT, 65},    {"Class", LVCFMT_LEFT, 100}};
 
 HICON LoadSmall(UINT id) {
   return HICON(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
@@ -88,14 +83,7 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
   }
   ListView_SetImageList(list_, glyphs_.get(), LVSIL_STATE);
 
-  for (int i = 0; i < kColumns; ++i) {
-    LVCOLUMNA col{};
-    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-    col.fmt = kColumnLayout[i].format;
-    col.cx = kColumnLayout[i].width;
-    col.pszText = const_cast<char*>(kColumnLayout[i].title);
-    SendMessageA(list_, LVM_INSERTCOLUMNA, WPARAM(i), LPARAM(&col));
-  }
+  AddListColumns(list_, kColumnLayout, kColumns);
 
   for (unsigned type = 0; type < 2; ++type) {
     updaters_[type] = std::make_unique<CPLTreeUpdater>(type, type == 0 ? 200 : 1000, [this](unsigned t) { Update(t); });

@@ -85,22 +85,10 @@ BOOL CPLAutoStartupMonitor::OnInitDialog() {
   if (generic) DestroyIcon(generic);
   ListView_SetImageList(list_, images_, LVSIL_SMALL);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
-  struct ColumnSpec {
-    const char* title;
-    int format;
-    int width;
-  };
-  const ColumnSpec columns[] = {
+  const ListColumn columns[] = {
       {"Application", LVCFMT_LEFT, 295}, {"Desktop", LVCFMT_RIGHT, 60},
       {"Windows", LVCFMT_RIGHT, 60}, {"Status", LVCFMT_LEFT, 80}};
-  for (int i = 0; i < 4; ++i) {
-    LVCOLUMNA column{};
-    column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-    column.fmt = columns[i].format;
-    column.cx = columns[i].width;
-    column.pszText = const_cast<char*>(columns[i].title);
-    SendMessageA(list_, LVM_INSERTCOLUMNA, WPARAM(i), LPARAM(&column));
-  }
+  AddListColumns(list_, columns, 4);
   CheckDlgButton(hwnd(), IDC_AS_ONLY_FAILURES, onlyOnFailure_ ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemTextA(hwnd(), IDC_AS_MESSAGE,
                   "This window will automatically close when all applications have successfully completed.");
