@@ -173,7 +173,7 @@ class Reliability : public testing::Test {
     });
     while (!ended) plt::AnswerBox("Plurana - Failed to show windows", "&Yes", 500);
     closer.join();
-    ASSERT_TRUE(closed) << "an orderly end";
+    ASSERT_TRUE(closed) << "an orderly end\n" << ProgramState();
     pl.reset();
     unsigned lost = population.CountLost();
     g_figures.lost += lost;
