@@ -244,7 +244,7 @@ class Bench {
   // icons: desktop icons on, half of the shell's items moved to desktop 2 (off with false).
   bool Switches(int size, int runs, bool dialog, bool measureIdle, std::vector<double>* times,
                 std::vector<double>* windowTimes, const bool* icons = nullptr) {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     if (!dialog) plt::SetDword("Settings", "EnableSwitchProgBar", 0);
     if (icons) plt::SetDword("Settings", "EnableDesktopIcons", *icons ? 1 : 0);
     if (const char* level = getenv("PL_BENCH_DEBUGLEVEL")) plt::SetDword("Settings", "DebugLevel", DWORD(atoi(level)));

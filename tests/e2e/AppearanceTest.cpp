@@ -88,7 +88,7 @@ class Wallpaper : public testing::Test {
     WriteBitmap(blue_, 0, 0, 255);
   }
   static void Configure() {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     DeleteFileA(kLog);
     plt::SetString("Settings", "DebugFile", kLog);
     plt::SetDword("Settings", "DebugLevel", 3);

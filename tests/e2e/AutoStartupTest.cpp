@@ -40,25 +40,6 @@ std::string Lower(std::string s) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Deletes a folder with everything in it.
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        DeleteFileA(path.c_str());
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
-
 // Ends the process that owns w (a program pl.exe started for the test).
 void EndProcessOf(HWND w) {
   DWORD pid = 0;
@@ -81,7 +62,7 @@ class AutoStartupFolder {
  public:
   explicit AutoStartupFolder(int programs = CSIDL_PROGRAMS)
       : root_(Programs(programs) + "\\Plurana"), base_(root_ + "\\AutoStartup") {
-    RemoveTree(root_);
+    plt::RemoveTree(root_);
     CreateDirectoryA(root_.c_str(), nullptr);
     CreateDirectoryA(base_.c_str(), nullptr);
     for (const char* sub : {"Desktop 1", "Desktop 2", "Desktop 3", "Global", "Hidden"})
@@ -94,7 +75,7 @@ class AutoStartupFolder {
       HWND w = plt::FindTopWindow(title.c_str(), 0, false);
       if (w) EndProcessOf(w);
     }
-    RemoveTree(root_);
+    plt::RemoveTree(root_);
     CoUninitialize();
   }
   const std::string& Base() const { return base_; }
@@ -239,7 +220,7 @@ int RowIndex(HWND monitor, const std::string& what) {
 class AutoStartup : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     plt::SetDword("Settings", "AutoStartupProcessTimeout", 2);
   }
 };
@@ -519,7 +500,7 @@ bool ReadLink(const std::string& file, LinkTarget& out) {
 
 TEST_F(AutoStartup, FreshStartCreatesTheStartMenuFolder) {
   const std::string p = Programs() + "\\Plurana";
-  RemoveTree(p);
+  plt::RemoveTree(p);
   CoInitialize(nullptr);
   {
     plt::Plurana pl;
@@ -561,7 +542,7 @@ TEST_F(AutoStartup, FreshStartCreatesTheStartMenuFolder) {
     ASSERT_TRUE(pl.Started());
   }
   EXPECT_FALSE(Exists(p + "\\Readme.lnk"));
-  RemoveTree(p);
+  plt::RemoveTree(p);
   CoUninitialize();
 }
 
@@ -593,7 +574,7 @@ bool ChooseInBrowser(HWND browser, const std::string& name) {
 
 TEST_F(AutoStartup, GoneStartMenuFolderIsAskedForAndRemembered) {
   const std::string chosen = StartMenuRoot() + "\\Chosen Plurana";
-  RemoveTree(chosen);
+  plt::RemoveTree(chosen);
   ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
   plt::SetString("Settings", "StartMenuFolder", StartMenuRoot() + "\\Gone");
   bool asked = false, chose = false;
@@ -618,7 +599,7 @@ TEST_F(AutoStartup, GoneStartMenuFolderIsAskedForAndRemembered) {
     ASSERT_TRUE(pl.Started());
     EXPECT_EQ(plt::FindTopWindow("Plurana - Start Menu Folder", pl.Proc().Pid()), nullptr);
   }
-  RemoveTree(chosen);
+  plt::RemoveTree(chosen);
 }
 
 TEST_F(AutoStartup, UnusableFolderValueAsksAndCanBeSilenced) {
@@ -629,7 +610,7 @@ TEST_F(AutoStartup, UnusableFolderValueAsksAndCanBeSilenced) {
       [] { plt::SetString("Settings", "StartMenuFolder", ""); },
   };
   for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     values[i]();
     bool answered = false;
     {

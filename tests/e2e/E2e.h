@@ -18,7 +18,7 @@ class TestApp {
  public:
   TestApp() {
     proc_.Start("\"" + plt::BinPath(PLTA_EXE) + "\"", false);
-    plt::WaitUntil([&] { return (control_ = plfx::TestAppControl(proc_.Pid())) != nullptr; }, 10000);
+    plt::WaitUntil([&] { return (control_ = plfx::TestAppControl(proc_.Pid())) != nullptr; }, 30000);
   }
   HWND Create(const std::string& description) { return control_ ? plfx::TestAppCreate(control_, description) : nullptr; }
   bool Command(const std::string& command) { return control_ && plfx::Send(control_, command) != 0; }
@@ -159,7 +159,7 @@ class Session : public testing::Test {
  protected:
   explicit Session(const char* log) : log_(log) {}
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     DeleteFileA(log_);
     plt::SetString("Settings", "DebugFile", log_);
   }

@@ -20,7 +20,7 @@ void CloseViewers() {
 TEST(Help, ControlMenuHelpOpensTheHelpFile) {
   ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(plt::BinPath("Plurana.chm").c_str()));
   CloseViewers();
-  plt::ResetRegistry();
+  plt::ResetStoredState();
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   PostMessageA(pl.Window(), WM_COMMAND, ID_HELP_FILE, 0);

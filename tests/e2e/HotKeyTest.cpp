@@ -34,7 +34,7 @@ bool PressFor(HWND w, std::initializer_list<WORD> keys, const std::function<bool
 class HotKeys : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     plt::SetDword("Settings", "DeskCount", 5);
   }
 };

@@ -73,7 +73,7 @@ class SetupTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Exists(SetupExe())) << SetupExe();
     Uninstall("/REMOVESETTINGS");
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     plt::PrepareStart();
   }
   void TearDown() override {

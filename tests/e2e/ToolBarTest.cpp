@@ -95,7 +95,7 @@ POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bo
 class ToolBarTest : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     plt::SetDword("Settings", "DeskCount", 3);
   }
   static ToolBar Find(plt::Plurana& pl) {

@@ -20,7 +20,7 @@ int Plcmd(const std::string& args, std::string* out) {
 
 class Tools : public testing::Test {
  protected:
-  void SetUp() override { plt::ResetRegistry(); }
+  void SetUp() override { plt::ResetStoredState(); }
 };
 
 TEST_F(Tools, PlcmdMovesAndCopiesWindowsOfTheRunningProgram) {

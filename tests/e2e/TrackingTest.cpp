@@ -13,7 +13,7 @@ std::string Hex(HWND w) { return std::to_string(long(UINT_PTR(w))); }
 class Tracking : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     DeleteFileA(kLog);
     plt::SetString("Settings", "DebugFile", kLog);
     plt::SetDword("Settings", "DebugLevel", 4);

@@ -36,7 +36,7 @@ const std::string kMenuEnd =
 class Tray : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     plt::SetString("Settings", "DebugFile", "c:\\plurana-tray.log");
     plt::SetDword("Settings", "ShowToolBar", 0);  // the menu then offers "Show &Toolbar"
   }

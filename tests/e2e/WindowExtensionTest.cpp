@@ -63,7 +63,7 @@ bool PointOf(HWND w, LRESULT part, POINT* at) {
 class WindowExtension : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     ASSERT_NE(plfx::TestAppControl(app_.Proc().Pid()), nullptr);
   }
 

@@ -10,7 +10,7 @@ namespace {
 class DeskModelTest : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     CDeskModel::Environment env;
     env.ownProcessId = 0;  // the test's own windows take part
     env.platform = 5;
@@ -24,7 +24,7 @@ class DeskModelTest : public testing::Test {
   }
   void TearDown() override {
     for (HWND w : windows) DestroyWindow(w);
-    plt::ResetRegistry();
+    plt::ResetStoredState();
   }
   HWND Make(DWORD style, int x, int y, int w, int h, HWND owner = nullptr, DWORD exStyle = 0) {
     HWND hwnd = CreateWindowExA(exStyle, "DeskModelTestWindow", "T", style, x, y, w, h, owner, nullptr,

@@ -52,8 +52,8 @@ bool KeyExists(const char* subkey) {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { plt::ResetRegistry(); }
-  void TearDown() override { plt::ResetRegistry(); }
+  void SetUp() override { plt::ResetStoredState(); }
+  void TearDown() override { plt::ResetStoredState(); }
 
   static Settings Loaded() {
     Settings s;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include <algorithm>
 #include "plWire.h"
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <vector>
 
@@ -133,7 +134,33 @@ static HKEY OpenKey(const char* subkey) {
   return key;
 }
 
-void ResetRegistry() { SHDeleteKeyA(HKEY_CURRENT_USER, PL_REG_ROOT); }
+void RemoveTree(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = folder + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(path);
+      else
+        DeleteFileA(path.c_str());
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+void ResetStoredState() {
+  SHDeleteKeyA(HKEY_CURRENT_USER, PL_REG_ROOT);
+  // Shortcuts a stopped run left in the default AutoStartup trees would start programs at every
+  // later start of pl.exe.
+  for (int programs : {CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS}) {
+    char path[MAX_PATH] = {};
+    if (SHGetSpecialFolderPathA(nullptr, path, programs, FALSE)) RemoveTree(std::string(path) + "\\Plurana\\AutoStartup");
+  }
+}
 
 void SetDword(const char* subkey, const char* name, DWORD value) {
   HKEY key = OpenKey(subkey);

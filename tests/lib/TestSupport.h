@@ -40,7 +40,9 @@ class Process {
 int RunAndCapture(const std::string& commandLine, std::string* output, DWORD timeoutMs = 30000);
 
 // Registry under HKCU\Software\Quarrowin\Plurana.
-void ResetRegistry();  // deletes the whole Plurana key
+// Deletes the whole Plurana key and the default AutoStartup shortcut trees of the start menu.
+void ResetStoredState();
+void RemoveTree(const std::string& folder);  // a folder with everything in it
 void SetDword(const char* subkey, const char* name, DWORD value);
 bool GetDword(const char* subkey, const char* name, DWORD* value);
 void SetString(const char* subkey, const char* name, const std::string& value);

@@ -156,7 +156,7 @@ class Population {
 class Reliability : public testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     plt::SetString("Settings", "DebugFile", kLog);
     plt::SetDword("Settings", "DebugLevel", Param("loglevel", 3));  // progress and failures, for a run that fails
     plt::SetDword("Settings", "EnableSwitchProgBar", 0);  // the switches, not the dialog, are at stake

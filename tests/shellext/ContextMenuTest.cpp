@@ -35,7 +35,7 @@ class ContextMenu : public testing::Test {
     }
   }
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     DeleteFileA(kLog);
     plt::SetString("Settings", "DebugFile", kLog);
     plt::SetDword("Settings", "DebugLevel", 3);

@@ -113,7 +113,7 @@ bool BandRegisteredWith(HWND main, HWND band) {
 
 class Pager : public testing::Test {
  protected:
-  void SetUp() override { plt::ResetRegistry(); }
+  void SetUp() override { plt::ResetStoredState(); }
   shx::Registered registered_;
 };
 

@@ -12,7 +12,7 @@ using ExecuteFn = int(WINAPI*)(const char*);
 class PlisexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plt::ResetRegistry();
+    plt::ResetStoredState();
     dll_ = LoadLibraryA(plt::BinPath("PLISEX.dll").c_str());
     ASSERT_TRUE(dll_);
     isRunning_ = reinterpret_cast<NoArgFn>(GetProcAddress(dll_, "IsRunning"));
@@ -22,7 +22,7 @@ class PlisexTest : public ::testing::Test {
   }
   void TearDown() override {
     if (dll_) FreeLibrary(dll_);
-    plt::ResetRegistry();
+    plt::ResetStoredState();
   }
   // Calls StopPlurana and measures how long it took.
   int TimedStop(DWORD* ms) {
