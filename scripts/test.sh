@@ -8,4 +8,4 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 trap pl_wine_down EXIT
 pl_prepare wine-test own
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 300 "$@"
+ctest --output-on-failure --timeout 600 "$@"

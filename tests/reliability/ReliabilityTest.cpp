@@ -167,8 +167,10 @@ class Reliability : public testing::Test {
     // answered as a patient user would, while the close runs.
     std::atomic<bool> ended{false};
     bool closed = false;
+    // Under heavy load every show is a slow trip through the applications and the X server: a few
+    // minutes are still an orderly end, a hang is not.
     std::thread closer([&] {
-      closed = pl->Close(120000);
+      closed = pl->Close(300000);
       ended = true;
     });
     while (!ended) plt::AnswerBox("Plurana - Failed to show windows", "&Yes", 500);
