@@ -173,8 +173,10 @@ class Reliability : public testing::Test {
       closed = pl->Close(300000);
       ended = true;
     });
+    DWORD start = GetTickCount();
     while (!ended) plt::AnswerBox("Plurana - Failed to show windows", "&Yes", 500);
     closer.join();
+    printf("[reliability] orderly end in %lu ms\n", GetTickCount() - start);
     ASSERT_TRUE(closed) << "an orderly end\n" << ProgramState();
     pl.reset();
     unsigned lost = population.CountLost();
