@@ -169,7 +169,20 @@ class Session : public testing::Test {
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
+  // For a check that nothing happened: returns once pl.exe has handled everything posted to it
+  // before, by posting a code it ignores (and logs at level 4 or more) and waiting for its line,
+  // then a sent round trip, so that the whole dispatch of the marker is over too.
+  bool Settle(HWND pl) const {
+    static LPARAM serial = 0x5E771E;
+    LPARAM mark = ++serial;
+    PostMessageA(pl, PL_WM_EXTERNAL, kIgnoredCode, mark);
+    std::string line = "Entered CPLMain::OnExternalMessage(" + std::to_string(kIgnoredCode) + ", " + std::to_string(mark) + ")";
+    return plt::WaitUntil([&] { return LogHas(line); }, 20000) && Ask(pl, WM_NULL, 0, 0, 20000) != -1;
+  }
   const char* const log_;
+
+ private:
+  static constexpr UINT kIgnoredCode = 999;
 };
 
 }  // namespace e2e

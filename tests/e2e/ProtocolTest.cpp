@@ -173,7 +173,7 @@ TEST_F(Protocol, HotkeyCodeIsDroppedWhileASwitchRuns) {
   EXPECT_EQ(MapOf(bystander), 0u) << "nothing recorded while switching";
   ASSERT_TRUE(plt::AnswerBox("Plurana - Failed to hide windows", "&No"));
   ASSERT_TRUE(plt::WaitUntil([] { return CurrentDesktop() == 1; }, 10000));
-  plt::Pump(500);
+  ASSERT_TRUE(Settle(pl->Window()));
   EXPECT_EQ(CurrentDesktop(), 1u) << "the code of desktop 3 was dropped, not queued";
   EXPECT_FALSE(LogHas("Entered CPLMain::OnHotKey(3)"));
   hung.Proc().Kill();
@@ -221,9 +221,9 @@ TEST_F(Protocol, StartCommandWithoutADesktopNumberIsRefused) {
 }
 
 TEST_F(Protocol, PopupOfAnOwnerOnAnotherDesktopWaitsThere) {
-  plt::Plurana pl;
-  ASSERT_TRUE(pl.Started());
-  HWND main = pl.Window();
+  auto pl = StartLogged();
+  ASSERT_TRUE(pl->Started());
+  HWND main = pl->Window();
   e2e::TestApp app;
   HWND owner = app.Create("window name=o title=Owner");
   HWND here = app.Create("window name=h title=Here");
@@ -238,7 +238,7 @@ TEST_F(Protocol, PopupOfAnOwnerOnAnotherDesktopWaitsThere) {
   PostMessageA(main, PL_WM_EXTERNAL, EXT_REROUTE_POPUP, LPARAM(popup));
   PostMessageA(main, PL_WM_EXTERNAL, EXT_REROUTE_POPUP, LPARAM(stays));
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(popup); })) << "hidden, waiting for desktop 2";
-  plt::Pump(300);
+  ASSERT_TRUE(Settle(main));
   EXPECT_TRUE(Visible(stays)) << "its owner is on this desktop";
 
   ASSERT_TRUE(e2e::SwitchTo(2));

@@ -77,7 +77,7 @@ TEST_F(Startup, SecondInstanceForwardsItsParameterAndExits) {
       EXPECT_FALSE(has);
     }
   }
-  plt::Pump(300);
+  ASSERT_TRUE(Settle(pl.Window()));
   EXPECT_FALSE(LogHas("OnExternalMessage(1, 0)")) << "a two-character parameter must be ignored";
 }
 
