@@ -117,7 +117,9 @@ TEST_F(Startup, DebugWarningDisableTurnsLoggingOffForThisRun) {
   ASSERT_TRUE(pl.Started());
   size_t before = plt::ReadLines(kLog).size();
   PostMessageA(pl.Window(), PL_WM_EXTERNAL, 4, 0);
-  plt::Pump(300);
+  // A switch after it, which logs plenty at this level, is handled after the code: by its end
+  // both have been through the logging.
+  ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_EQ(plt::ReadLines(kLog).size(), before);
   DWORD level = 0;
   plt::GetDword("Settings", "DebugLevel", &level);
