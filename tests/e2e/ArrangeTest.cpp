@@ -647,14 +647,28 @@ TEST_F(Arrange, OtherWindowsHoldsUnresponsiveAndHiddenSystemFolders) {
   const std::string itemMenu = ContextMenu(dialog);
   EXPECT_TRUE(allGreyed(itemMenu)) << itemMenu;
 
-  // Refused: a paste and a drop onto "Unresponsive windows".
+  // Refused: a paste and a drop onto "Unresponsive windows". The commands are sent, so that each
+  // has been carried out when the next step begins.
   const DWORD mapBefore = e2e::MapOf(shown);
+  const auto command = [&](WPARAM id) {
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, id, 0, SMTO_NORMAL, 10000, &done) != 0;
+  };
   ASSERT_TRUE(Select(dialog, shown));
-  PostMessageA(dialog, WM_COMMAND, 32834, 0);
+  ASSERT_TRUE(command(32834));
+  ASSERT_TRUE(SelectWhere(dialog, named("Desktop 2", 0)));
+  EXPECT_NE(ContextMenu(dialog).find("32835||&Paste"), std::string::npos) << "the cut window could go to desktop 2";
   ASSERT_TRUE(SelectWhere(dialog, unresponsive));
-  PostMessageA(dialog, WM_COMMAND, 32835, 0);
+  ASSERT_TRUE(command(32835));
   ASSERT_TRUE(StartDrag(dialog, [&](const TreeRow& r) { return r.window == shown; }, 0));
-  ASSERT_TRUE(PointToRow(dialog, unresponsive));
+  // Released only over the folder's row (pointed at again should the rows have moved meanwhile).
+  const auto onTarget = [&] {
+    POINT at{}, now{};
+    return RowCentre(dialog, RowIndex(dialog, unresponsive), &at) && GetCursorPos(&now) && abs(now.x - at.x) <= 1 &&
+           abs(now.y - at.y) <= 1;
+  };
+  for (int attempt = 0; attempt < 3 && !onTarget(); ++attempt) ASSERT_TRUE(PointToRow(dialog, unresponsive));
+  ASSERT_TRUE(onTarget());
   e2e::MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
   DWORD_PTR answer = 0;
