@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 #include "TestApp.h"
@@ -164,6 +165,11 @@ class Session : public testing::Test {
     plt::SetString("Settings", "DebugFile", log_);
   }
   void EnableLog(DWORD level) const { plt::SetDword("Settings", "DebugLevel", level); }
+  // pl.exe logging at level 4 (its start-up warning about the level is answered).
+  std::unique_ptr<plt::Plurana> StartLogged() const {
+    EnableLog(4);
+    return std::make_unique<plt::Plurana>("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
+  }
   bool LogHas(const std::string& text) const {
     for (const auto& line : plt::ReadLines(log_))
       if (line.find(text) != std::string::npos) return true;

@@ -74,11 +74,6 @@ struct WindowProcesses {
 class Protocol : public e2e::Session {
  protected:
   Protocol() : Session(kLog) {}
-  // pl.exe logging at level 4 (its start-up warning about the level is answered).
-  std::unique_ptr<plt::Plurana> StartLogged() const {
-    EnableLog(4);
-    return std::make_unique<plt::Plurana>("", false, [] { plt::AnswerBox("Plurana - Debug Logging", "OK", 0); });
-  }
 };
 
 TEST_F(Protocol, MoveCopyRemoveAndQueryWindowsFromAnotherProcess) {

@@ -131,7 +131,8 @@ TEST_F(Switching, ZOrderOfWindowsOfSeveralProcessesComesBackExactly) {
 }
 
 TEST_F(Switching, CopiedWindowNeverBlinksAndSwitchingToCurrentChangesNothing) {
-  plt::Plurana pl;
+  auto logged = StartLogged();
+  plt::Plurana& pl = *logged;
   ASSERT_TRUE(pl.Started());
   e2e::TestApp app;
   HWND both = app.Create("window name=both title=Both");
@@ -140,7 +141,7 @@ TEST_F(Switching, CopiedWindowNeverBlinksAndSwitchingToCurrentChangesNothing) {
   SetPropA(both, PL_PROP_DESKTOP_MAP, HANDLE(UINT_PTR(0x3)));  // on desktops 1 and 2
 
   e2e::RequestSwitch(1);
-  plt::Pump(300);
+  ASSERT_TRUE(Settle(pl.Window()));
   EXPECT_TRUE(Visible(only)) << "switching to the current desktop changes nothing";
   EXPECT_FALSE(plt::ValueExists("Settings", "CurrentDesktop"));
 
