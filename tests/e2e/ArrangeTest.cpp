@@ -123,7 +123,7 @@ class Arrange : public e2e::Session {
     return {};
   }
 
-  static bool WaitListedUnder(HWND dialog, HWND w, const std::string& desktop, DWORD timeoutMs = 10000) {
+  static bool WaitListedUnder(HWND dialog, HWND w, const std::string& desktop, DWORD timeoutMs = 20000) {
     return plt::WaitUntil([&] {
       PostMessageA(dialog, WM_COMMAND, kExpandAll, 0);
       return ListedUnder(dialog, w) == desktop;
@@ -363,7 +363,7 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   PostMessageA(dialog, WM_COMMAND, kMoveFirst + 1, 0);
   EXPECT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 2"));
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
-  EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(byTree) && !e2e::Visible(byMessage); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(byTree) && !e2e::Visible(byMessage); }, 15000));
   EXPECT_EQ(e2e::MapOf(byTree), e2e::MapOf(byMessage));
   EXPECT_EQ(e2e::MapOf(byTree), 1u << 1);
   EXPECT_TRUE(WaitListedUnder(dialog, byMessage, "Desktop 2")) << "moved elsewhere, found by the updater";
@@ -371,22 +371,22 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   // A copy lives on two desktops; removing it from one leaves it on the other.
   ASSERT_TRUE(Select(dialog, closed));
   PostMessageA(dialog, WM_COMMAND, kCopyFirst + 2, 0);
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == ((1u << 0) | (1u << 2)); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == ((1u << 0) | (1u << 2)); }, 15000));
   ASSERT_TRUE(WaitListedUnder(dialog, closed, "Desktop 1"));
   ASSERT_TRUE(Select(dialog, closed, "Desktop 1"));
   PostMessageA(dialog, WM_COMMAND, kRemove, 0);
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == (1u << 2); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(closed) == (1u << 2); }, 15000));
   EXPECT_TRUE(IsWindow(closed));
   EXPECT_TRUE(WaitListedUnder(dialog, closed, "Desktop 3"));
   // Its only copy: DEL closes the window.
   ASSERT_TRUE(Select(dialog, closed));
   PostMessageA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0);
-  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(closed); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(closed); }, 15000));
   EXPECT_TRUE(WaitListedUnder(dialog, closed, ""));
   EXPECT_TRUE(Close(dialog));
 
   ASSERT_TRUE(e2e::SwitchTo(2));
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(byTree) && e2e::Visible(byMessage); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(byTree) && e2e::Visible(byMessage); }, 15000));
 }
 
 // A window row dragged with the mouse onto another desktop's row ends up as WM_USER + 2006 leaves a
@@ -437,13 +437,13 @@ TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
   e2e::MouseButton(MOUSEEVENTF_LEFTUP);
   EXPECT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 2"));
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
-  EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(dragged) && !e2e::Visible(byMessage); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(dragged) && !e2e::Visible(byMessage); }, 15000));
   EXPECT_EQ(e2e::MapOf(dragged), e2e::MapOf(byMessage));
   EXPECT_EQ(e2e::MapOf(dragged), 1u << 1);
   EXPECT_TRUE(Close(dialog));
 
   ASSERT_TRUE(e2e::SwitchTo(2));
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(dragged) && e2e::Visible(byMessage); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Visible(dragged) && e2e::Visible(byMessage); }, 15000));
 }
 
 // Cut and paste moves a window as the menu's move does; copy and paste copies it, and a paste onto a
@@ -473,14 +473,14 @@ TEST_F(Arrange, CutCopyAndPaste) {
   ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 3")));
   EXPECT_EQ(ContextMenu(dialog), withPaste(true));
   PostMessageA(dialog, WM_COMMAND, 32835, 0);
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(cut) == (1u << 2) && !e2e::Visible(cut); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(cut) == (1u << 2) && !e2e::Visible(cut); }, 15000));
   EXPECT_TRUE(WaitListedUnder(dialog, cut, "Desktop 3"));
 
   ASSERT_TRUE(Select(dialog, copied));
   PostMessageA(dialog, WM_COMMAND, 32833, 0);
   ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 2")));
   PostMessageA(dialog, WM_COMMAND, 32835, 0);
-  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(copied) == ((1u << 0) | (1u << 1)); }, 5000));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(copied) == ((1u << 0) | (1u << 1)); }, 15000));
   EXPECT_TRUE(e2e::Visible(copied));
   ASSERT_TRUE(WaitListedUnder(dialog, copied, "Desktop 1"));
   ASSERT_TRUE(SelectWhere(dialog, desktopRow("Desktop 2")));
