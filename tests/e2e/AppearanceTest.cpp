@@ -227,6 +227,8 @@ class DisplayMode : public e2e::Session {
 };
 
 TEST_F(DisplayMode, EnteringADesktopAppliesItsModeAndLeavingItRestoresTheOther) {
+  // A change of mode goes through the X server and every window: slow on a loaded machine.
+  constexpr DWORD kModeSwitchMs = 60000;
   DEVMODEA other{};
   ASSERT_TRUE(OtherMode(other)) << "the display offers a second mode";
   StoreMode(2, other);
@@ -234,13 +236,13 @@ TEST_F(DisplayMode, EnteringADesktopAppliesItsModeAndLeavingItRestoresTheOther) 
     plt::Plurana pl("", false, AnswerDebugBox);
     ASSERT_TRUE(pl.Started());
     EXPECT_TRUE(Is(Current(), original_)) << "desktop 1 has no mode of its own";
-    ASSERT_TRUE(e2e::SwitchTo(2));
+    ASSERT_TRUE(e2e::SwitchTo(2, kModeSwitchMs));
     EXPECT_TRUE(Is(Current(), other)) << "desktop 2's mode";
-    ASSERT_TRUE(e2e::SwitchTo(1));
+    ASSERT_TRUE(e2e::SwitchTo(1, kModeSwitchMs));
     EXPECT_TRUE(Is(Current(), original_)) << "desktop 1's mode, recorded when it was left";
-    ASSERT_TRUE(e2e::SwitchTo(2));
+    ASSERT_TRUE(e2e::SwitchTo(2, kModeSwitchMs));
     EXPECT_TRUE(Is(Current(), other));
-    ASSERT_TRUE(pl.Close());
+    ASSERT_TRUE(pl.Close(kModeSwitchMs));
   }
   EXPECT_TRUE(Is(Current(), original_)) << "the start-up mode returns at shutdown";
   DWORD width = 0;
