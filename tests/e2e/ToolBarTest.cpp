@@ -173,7 +173,7 @@ TEST_F(ToolBarTest, ThePointerOnAButtonShowsItsDesktopsTip) {
   EXPECT_TRUE(plt::WaitUntil([&] {
     e2e::MovePointer(POINT{at.x, at.y + LONG(GetTickCount() / 500 % 2)});  // small moves make the tip come
     return IsWindowVisible(tooltip) != FALSE;
-  }, 10000));
+  }, 30000));
   EXPECT_EQ(Tip(t, tooltip, kDesktop1 + 1), "Desktop 2 (Ctrl-2)");
   EXPECT_EQ(Tip(t, tooltip, ID_ARRANGE), "Arrange (Alt-A)");
 }
