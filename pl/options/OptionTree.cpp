@@ -3,6 +3,8 @@
 #include <commdlg.h>
 #include <stdlib.h>
 #include <algorithm>
+#include "LateBound.h"
+#include "plDebug.h"
 
 namespace {
 
@@ -23,12 +25,11 @@ constexpr char kIconFilter[] = "Icon files|*.ico;*.exe;*.dll|All files|*.*|";
 using PickIconDlgFn = int(WINAPI*)(HWND owner, void* file, UINT fileSize, int* index);
 bool g_iconPickerMissing = false;
 
-PickIconDlgFn ShellIconPicker() {
-  HMODULE shell = GetModuleHandleA("shell32.dll");
-  if (!shell) shell = LoadLibraryA("shell32.dll");
-  return shell ? reinterpret_cast<PickIconDlgFn>(reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(62))))
-               : nullptr;
-}
+PickIconDlgFn ShellIconPicker() { return LateBound<PickIconDlgFn>("shell32.dll", MAKEINTRESOURCEA(62)); }
+
+// The common file dialog: comdlg32 (and the printing DLLs it brings along) is loaded the first
+// time a file is browsed for.
+using GetOpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEA* ofn);
 
 // "*.log" of a filter whose first pattern is one plain extension: "log"; else "".
 std::string DefaultExtension(const std::string& filter) {
@@ -273,7 +274,12 @@ bool COptionTree::BrowseFile(int row, const std::string& filter) {
   ofn.lpstrTitle = title;
   ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameA(&ofn)) return false;
+  auto openFileName = LateBound<GetOpenFileNameFn>("comdlg32.dll", "GetOpenFileNameA");
+  if (!openFileName) {
+    pldLog(1, "COptionTree::BrowseFile: No file dialog, error=%d", int(GetLastError()));
+    return false;
+  }
+  if (!openFileName(&ofn)) return false;
   SetText(row, file);
   return true;
 }
