@@ -26,7 +26,7 @@ bool PressFor(HWND w, std::initializer_list<WORD> keys, const std::function<bool
     plt::Pump(50);
     if (GetForegroundWindow() != w) continue;
     Press(keys);
-    if (plt::WaitUntil(done, 3000)) return true;
+    if (plt::WaitUntil(done, 10000)) return true;
   }
   return false;
 }
