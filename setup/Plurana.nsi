@@ -145,6 +145,24 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; Deletes a file that a process which is ending may still hold (the uninstaller's first copy, a
+; program closing under load): tries again every half second for up to ten seconds.
+!macro DELETE_WHEN_FREE path
+  StrCpy $R9 0
+  ${Do}
+    Delete "${path}"
+    ${IfNot} ${FileExists} "${path}"
+      ${Break}
+    ${EndIf}
+    IntOp $R9 $R9 + 1
+    ${If} $R9 >= 20
+      DetailPrint "Could not delete ${path}"
+      ${Break}
+    ${EndIf}
+    Sleep 500
+  ${Loop}
+!macroend
+
 ; Registers (or unregisters) a shell extension with regsvr32; a failure is reported, not fatal.
 !macro REGSVR flags file
   ${If} ${FileExists} "${file}"
@@ -254,7 +272,7 @@ Section "Uninstall"
   !insertmacro REGSVR "/u" "$INSTDIR\plCtxMenuHandler.dll"
   !insertmacro REGSVR "/u" "$INSTDIR\plDeskBand.dll"
 
-  Delete "$INSTDIR\pl.exe"
+  !insertmacro DELETE_WHEN_FREE "$INSTDIR\pl.exe"
   !insertmacro DELETE_IN_USE "$INSTDIR\plHooks.dll"
   Delete "$INSTDIR\plcmd.exe"
   Delete "$INSTDIR\PLISEX.dll"
@@ -264,7 +282,7 @@ Section "Uninstall"
   Delete "$INSTDIR\readme.txt"
   Delete "$INSTDIR\license.txt"
   Delete "$INSTDIR\Configuring AutoStartup.txt"
-  Delete "$INSTDIR\uninstall.exe"
+  !insertmacro DELETE_WHEN_FREE "$INSTDIR\uninstall.exe"
 
   ; The program's own start-menu folder: the entries above and the AutoStartup tree it creates.
   ; Shortcuts the user put into the AutoStartup folders stay unless the settings go too.

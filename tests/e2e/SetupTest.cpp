@@ -61,6 +61,19 @@ DWORD ProcessOf(HWND w) {
   return pid;
 }
 
+// The names in a folder, for a failure message.
+std::string Listing(const std::string& folder) {
+  std::string names;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, "..")) names += std::string(found.cFileName) + " ";
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return names;
+}
+
 // The uninstaller copies itself away and returns at once: the work is done when its files are gone.
 void Uninstall(const std::string& options) {
   if (!Exists(Installed("uninstall.exe"))) return;
@@ -125,7 +138,7 @@ TEST_F(SetupTest, SilentInstallRunsInstalledCopyAndUninstallRemovesEverything) {
 
   // Silent uninstall: files, entries and registrations go; the user's settings stay unless asked.
   Uninstall("");
-  EXPECT_FALSE(Exists(kInstallDir));
+  EXPECT_FALSE(Exists(kInstallDir)) << "left: " << Listing(kInstallDir);
   EXPECT_FALSE(Exists(StartMenuFolder() + "\\Start Plurana.lnk"));
   EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, "Software\\Quarrowin\\Plurana", "InstallDir", nullptr));
   EXPECT_FALSE(RegString(HKEY_CURRENT_USER, "Software\\Quarrowin\\Plurana", "InstallDir", nullptr));
