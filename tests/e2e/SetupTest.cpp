@@ -64,13 +64,7 @@ DWORD ProcessOf(HWND w) {
 // The names in a folder, for a failure message.
 std::string Listing(const std::string& folder) {
   std::string names;
-  WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, "..")) names += std::string(found.cFileName) + " ";
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  plt::ForEachEntry(folder, [&](const WIN32_FIND_DATAA& found) { names += std::string(found.cFileName) + " "; });
   return names;
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include <algorithm>
+#include <cstring>
 #include "plWire.h"
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -134,21 +135,24 @@ static HKEY OpenKey(const char* subkey) {
   return key;
 }
 
-void RemoveTree(const std::string& folder) {
+void ForEachEntry(const std::string& folder, const std::function<void(const WIN32_FIND_DATAA&)>& visit) {
   WIN32_FIND_DATAA found{};
   HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        DeleteFileA(path.c_str());
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) visit(found);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+void RemoveTree(const std::string& folder) {
+  ForEachEntry(folder, [&](const WIN32_FIND_DATAA& found) {
+    std::string path = folder + "\\" + found.cFileName;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveTree(path);
+    else
+      DeleteFileA(path.c_str());
+  });
   RemoveDirectoryA(folder.c_str());
 }
 

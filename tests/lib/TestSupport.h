@@ -43,6 +43,8 @@ int RunAndCapture(const std::string& commandLine, std::string* output, DWORD tim
 // Deletes the whole Plurana key and the default AutoStartup shortcut trees of the start menu.
 void ResetStoredState();
 void RemoveTree(const std::string& folder);  // a folder with everything in it
+// Calls visit for every entry of folder except "." and "..".
+void ForEachEntry(const std::string& folder, const std::function<void(const WIN32_FIND_DATAA&)>& visit);
 void SetDword(const char* subkey, const char* name, DWORD value);
 bool GetDword(const char* subkey, const char* name, DWORD* value);
 void SetString(const char* subkey, const char* name, const std::string& value);
