@@ -102,6 +102,7 @@ bool CAutoStartupSlots::OnTimer(UINT_PTR id) {
     if (active_ <= 0) {
       active_ = 0;
       if (main_) KillTimer(main_, PL_TIMER_AUTOSTART_SCAN);
+      pldLog(4, "CPLMain::OnTimer: No AutoStartup slot open, scans end");
     } else {
       AutoStartup();
     }

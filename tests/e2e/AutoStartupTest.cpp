@@ -217,10 +217,15 @@ int RowIndex(HWND monitor, const std::string& what) {
   return -1;
 }
 
-class AutoStartup : public testing::Test {
+const char* const kLog = "c:\\plurana-autostartup.log";
+// Logged (level 4) when the last slot has closed and the scans for started programs' windows stop.
+const char* const kScansEnd = "CPLMain::OnTimer: No AutoStartup slot open, scans end";
+
+class AutoStartup : public e2e::Session {
  protected:
+  AutoStartup() : Session(kLog) {}
   void SetUp() override {
-    plt::ResetStoredState();
+    Session::SetUp();
     plt::SetDword("Settings", "AutoStartupProcessTimeout", 2);
   }
 };
@@ -309,9 +314,9 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   folder.AddApp("Desktop 2", "late", "AsLate", "\"hang 7000\"");
   // Programs that cannot be started are not warned about (silenced earlier); the others are.
   plt::SetDword("Settings\\Warnings", "EnableAutoAppExecWarnings", 0);
-  plt::Plurana pl;
-  ASSERT_TRUE(pl.Started());  // none of it held up the start
-  const DWORD pid = pl.Proc().Pid();
+  auto pl = StartLogged();
+  ASSERT_TRUE(pl->Started());  // none of it held up the start
+  const DWORD pid = pl->Proc().Pid();
   HWND monitor = FindMonitor(pid);
   ASSERT_NE(monitor, nullptr);
 
@@ -350,19 +355,20 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   }, 20000));
   ASSERT_TRUE(plt::ClickButton(noWindows, "OK"));
   ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(noWindows) && IsWindowEnabled(monitor); }));
-  // Every warning was queued before the last failure: after a round trip through pl.exe no other
-  // box is up, and none for the silenced kind came.
-  ASSERT_GE(e2e::Ask(pl.Window(), WM_NULL, 0, 0), 0);
-  plt::Pump(200);
+  // Every warning was queued before the last failure: once pl.exe has handled everything posted
+  // to it (the monitor shares its thread) no other box is up, and none for the silenced kind came.
+  // A box that came would still be there: the marker is handled in its modal loop.
+  ASSERT_TRUE(Settle(pl->Window()));
   for (const char* caption : {"Plurana AutoStartup - Execution failure", "Plurana AutoStartup - Application Died",
                               "Plurana AutoStartup - Failure", "Plurana AutoStartup - Bad Shortcut"})
-    EXPECT_EQ(plt::FindTopWindow(caption, pid), nullptr) << caption;
+    EXPECT_EQ(plt::FindTopWindow(caption, pid, false), nullptr) << caption;
 
-  // The late window, once it shows, is not moved.
+  // The late window, once it shows, is not moved: its program's slot timed out, so the scans
+  // that move windows have ended (they end once no slot is open).
   HWND late = nullptr;
   ASSERT_TRUE(plt::WaitUntil([&] { return Visible(late = plt::FindTopWindow("AsLate", 0, false)); }, 15000));
-  ASSERT_GE(e2e::Ask(pl.Window(), WM_NULL, 0, 0), 0);
-  plt::Pump(1000);  // two scans
+  EXPECT_TRUE(plt::WaitUntil([&] { return LogHas(kScansEnd); }, 5000)) << "a slot is still open";
+  ASSERT_TRUE(Settle(pl->Window()));
   EXPECT_TRUE(Visible(late));
   EXPECT_EQ(MapOf(late), 0u);
 
@@ -381,7 +387,7 @@ TEST_F(AutoStartup, FailuresEndInTheMonitorWithTheirWarning) {
   ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindow(explanation); }));
 
   // The saved settings keep the silenced warnings.
-  ASSERT_TRUE(pl.Close());
+  ASSERT_TRUE(pl->Close());
   DWORD shortcutWarnings = 1, execWarnings = 1, noWindowWarnings = 0;
   plt::GetDword("Settings\\Warnings", "EnableShortcutWarnings", &shortcutWarnings);
   plt::GetDword("Settings\\Warnings", "EnableAutoAppExecWarnings", &execWarnings);

@@ -202,17 +202,20 @@ TEST_F(Protocol, StartCommandStartsTheProgramOnItsDesktop) {
 }
 
 TEST_F(Protocol, StartCommandWithoutADesktopNumberIsRefused) {
-  plt::Plurana pl;
-  ASSERT_TRUE(pl.Started());
+  auto pl = StartLogged();
+  ASSERT_TRUE(pl->Started());
   std::set<HWND> before = Notepads();
   for (const char* command : {"0,notepad", "abc,notepad", "12,notepad", "6,notepad"}) {
     SCOPED_TRACE(command);
     plt::SetString("Settings", PL_REG_START_COMMAND, command);
-    PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_START_COMMAND, 0);
+    PostMessageA(pl->Window(), PL_WM_EXTERNAL, EXT_START_COMMAND, 0);
     EXPECT_TRUE(BoxSays("Plurana - Start", "Invalid Desktop Number in Start Command", "OK"));
   }
-  plt::Pump(1000);
-  EXPECT_EQ(Notepads(), before) << "nothing was started";
+  // Once every request has been handled, no program was started: a start is logged before the
+  // process is created, so one whose window would come late is seen too.
+  ASSERT_TRUE(Settle(pl->Window()));
+  EXPECT_FALSE(LogHas("Entered CPLMain::StartOnDesk")) << "nothing was started";
+  EXPECT_EQ(Notepads(), before);
 }
 
 TEST_F(Protocol, PopupOfAnOwnerOnAnotherDesktopWaitsThere) {

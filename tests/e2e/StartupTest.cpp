@@ -155,10 +155,16 @@ TEST_F(Startup, NewerExceptionLogIsReportedOnce) {
 
   reported = false;
   {
-    plt::Plurana pl("", false, [&] { reported |= plt::AnswerBox("Plurana - Internal Errors", "OK", 0); });
+    EnableLog(4);  // for Settle
+    plt::Plurana pl("", false, [&] {
+      reported |= plt::AnswerBox("Plurana - Internal Errors", "OK", 0);
+      plt::AnswerBox("Plurana - Debug Logging", "OK", 0);
+    });
     ASSERT_TRUE(pl.Started());
-    plt::Pump(200);
-    reported |= plt::FindTopWindow("Plurana - Internal Errors") != nullptr;
+    // Nor later: by the time pl.exe has handled everything posted to it since its start, a box
+    // shown from any of it would exist (its modal loop is where the marker is handled).
+    ASSERT_TRUE(Settle(pl.Window()));
+    reported |= plt::FindTopWindow("Plurana - Internal Errors", pl.Proc().Pid(), false) != nullptr;
   }
   EXPECT_FALSE(reported) << "the same failures are reported once";
 }

@@ -41,6 +41,20 @@ class PlisexTest : public ::testing::Test {
   ExecuteFn execute_ = nullptr;
 };
 
+// Dispatches every message posted to this thread so far: a marker posted now comes after them,
+// since posted messages are taken in order.
+void HandlePostedSoFar() {
+  const UINT marker = WM_APP + 0x3A7;
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), marker, 0, 0));
+  MSG msg;
+  // The marker is already queued: GetMessage never waits past it.
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.hwnd == nullptr && msg.message == marker) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 // The mutex of a running main program, held by the test itself.
 struct HeldMutex {
   HANDLE h = CreateMutexA(nullptr, TRUE, PL_MUTEX_NAME);
@@ -124,7 +138,7 @@ TEST_F(PlisexTest, StopPluranaWithAnUnusableRecordedWindow) {
   RecordWindow(bystander);
   EXPECT_EQ(TimedStop(&ms), 1);
   EXPECT_LT(ms, 4000u);
-  plt::Pump(100);  // a posted WM_CLOSE would destroy it here
+  HandlePostedSoFar();  // a WM_CLOSE posted by the call would destroy it here
   EXPECT_TRUE(IsWindow(bystander));
   DestroyWindow(bystander);
 }
