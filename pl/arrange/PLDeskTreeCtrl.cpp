@@ -9,10 +9,11 @@
 
 namespace {
 
-constexpr int kGlobalImage = 9, kOtherImage = 10, kWindowImage = 11;
+constexpr int kGlobalImage = 9, kOtherImage = 10, kWindowImage = 11, kUnresponsiveImage = 12, kHiddenSystemImage = 13;
 // State images (one-based): the glyph of a closed and of an open row; rows without children get none.
 constexpr UINT kClosedGlyph = 1, kOpenGlyph = 2;
 constexpr int kCurrentOverlay = 1;
+constexpr DWORD kProbeMs = 1000;   // a window that does not answer WM_NULL within this is not responding
 constexpr size_t kMaxQueued = 64;  // snapshots waiting for a busy UI thread; the oldest go first
 
 constexpr ListColumn kColumnLayout[CPLDeskTreeCtrl::kColumns] = {
@@ -73,6 +74,10 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
     ImageList_AddIcon(images_.get(), icon.get());
   }
   ImageList_AddIcon(images_.get(), LoadIconA(nullptr, IDI_APPLICATION));
+  for (UINT id : {IDI_UNRESPONSIVE_FOLDER, IDI_HIDDEN_SYSTEM_FOLDER}) {
+    UniqueIcon icon(LoadSmall(id));
+    ImageList_AddIcon(images_.get(), icon.get());
+  }
   UniqueIcon current(LoadSmall(IDI_CURRENT));
   ImageList_SetOverlayImage(images_.get(), ImageList_AddIcon(images_.get(), current.get()), kCurrentOverlay);
   ListView_SetImageList(list_, images_.get(), LVSIL_SMALL);
@@ -125,19 +130,25 @@ std::string CPLDeskTreeCtrl::DesktopName(int d) const {
   return services_.settings.desktops[d].title;
 }
 
-int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, const std::string& name) {
+int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, const std::string& name, int key) {
   Row row;
-  row.key = window ? nextKey_++ : DesktopKey(desktop);
+  row.key = key ? key : window ? nextKey_++ : DesktopKey(desktop);
   row.parent = parent;
   row.desktop = desktop;
   row.window = window;
   row.kind = kind;
   row.name = name;
   if (window) {
-    std::string cmd;
-    row.details[0] = services_.commandLine(window, cmd) && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
     DWORD pid = 0;
     DWORD tid = GetWindowThreadProcessId(window, &pid);
+    const bool hidden = desktop == kHiddenSystemDesktop;
+    std::string cmd;
+    bool known = false;
+    if (!hidden || std::find(silentProcesses_.begin(), silentProcesses_.end(), pid) == silentProcesses_.end()) {
+      known = services_.commandLine(window, cmd);
+      if (!known && hidden) silentProcesses_.push_back(pid);
+    }
+    row.details[0] = known && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
     char text[1024];
     wsprintfA(text, "%u", unsigned(pid));
     row.details[1] = text;
@@ -252,6 +263,45 @@ void CPLDeskTreeCtrl::AddDesktopWindows(int d) {
   for (HWND w : windows) AddWindow(d, w, windows);
 }
 
+// Another program's window that no desktop holds and that is not shown as one of a desktop's
+// windows: hidden, or of a kind the desktops leave alone (tool tips, shell windows, ...).
+bool CPLDeskTreeCtrl::IsHiddenOrSystem(HWND w) const {
+  const CDeskModel& model = services_.model;
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(w, &pid) || pid == GetCurrentProcessId() || model.GetDesktopMap(w)) return false;
+  for (int s = 0; s < PL_DESKTOP_SLOTS; ++s) {
+    const auto& listed = model.Slot(s).windows;
+    if (std::find(listed.begin(), listed.end(), w) != listed.end()) return false;
+  }
+  return !IsWindowVisible(w) || !model.IsManagedWindow(w, true);
+}
+
+void CPLDeskTreeCtrl::OpenHiddenSystem() {
+  Row* folder = Find(kHiddenSystemKey);
+  if (!folder) return;
+  if (!folder->lazy) {
+    pldLog(4, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Already opened, not populating");
+    return;
+  }
+  PauseScope pause(*this);
+  const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  const DWORD started = GetTickCount();
+  std::vector<HWND> all;
+  services_.model.EnumerateDesktopWindows(all, false, true);
+  pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Enumerated %d windows", int(all.size()));
+  std::vector<HWND> found;
+  for (size_t i = 0; i < all.size(); ++i) {
+    pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Window %d=0x%08x", int(i), unsigned(UINT_PTR(all[i])));
+    if (IsHiddenOrSystem(all[i])) found.push_back(all[i]);
+  }
+  for (HWND w : found) AddWindow(kHiddenSystemDesktop, w, found);
+  pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: %d hidden or system windows listed in %u ms", int(found.size()),
+         unsigned(GetTickCount() - started));
+  if ((folder = Find(kHiddenSystemKey)) != nullptr) folder->lazy = false;
+  Changed();
+  SetCursor(before);
+}
+
 void CPLDeskTreeCtrl::Populate() {
   pldLog(4, "Entered CPLDeskTreeCtrl::Populate");
   PauseScope pause(*this);
@@ -261,7 +311,14 @@ void CPLDeskTreeCtrl::Populate() {
     if (!r.window && r.expanded) expanded.push_back(r.key);
   std::vector<std::pair<HWND, int>> selected;
   for (const Row& r : GetSelection()) selected.push_back({r.window, r.desktop});
+  // A window known not to respond stays marked until the next probe says otherwise.
+  std::vector<HWND> hung;
+  for (const Row& r : rows_)
+    if (r.hung) hung.push_back(r.window);
   const bool first = rows_.empty();
+  // The rebuild drops the rows of an opened "Hidden/System windows": they are found again.
+  const Row* hiddenBefore = Find(kHiddenSystemKey);
+  const bool refillHidden = hiddenBefore && !hiddenBefore->lazy;
 
   rows_.clear();
   current_ = services_.model.Current();
@@ -273,9 +330,17 @@ void CPLDeskTreeCtrl::Populate() {
   AddRow(0, PL_GLOBAL_DESKTOP, nullptr, kKindDesktopFolder, DesktopName(PL_GLOBAL_DESKTOP));
   AddDesktopWindows(PL_GLOBAL_DESKTOP);
   AddRow(0, kOtherDesktop, nullptr, kKindDesktopFolder, DesktopName(kOtherDesktop));
+  const int otherKey = DesktopKey(kOtherDesktop);
+  AddRow(otherKey, kOtherDesktop, nullptr, kKindDesktopFolder, "Unresponsive windows", kUnresponsiveKey);
+  AddRow(otherKey, kOtherDesktop, nullptr, kKindDesktopFolder, "Hidden/System windows", kHiddenSystemKey);
+  Find(kHiddenSystemKey)->lazy = true;
   AddDesktopWindows(kOtherDesktop);
+  if (refillHidden) OpenHiddenSystem();
   for (Row& r : rows_) {
-    if (r.window) continue;
+    if (r.window) {
+      r.hung = std::find(hung.begin(), hung.end(), r.window) != hung.end();
+      continue;
+    }
     if (first) r.expanded = r.desktop == current_ || r.desktop == PL_GLOBAL_DESKTOP;
     else r.expanded = std::find(expanded.begin(), expanded.end(), r.key) != expanded.end();
     if (r.desktop == current_) r.expanded = true;
@@ -302,6 +367,7 @@ void CPLDeskTreeCtrl::Populate() {
 
 void CPLDeskTreeCtrl::ExpandAll() {
   PauseScope pause(*this);
+  OpenHiddenSystem();
   for (Row& r : rows_) {
     if (r.window && !HasChildren(r.key)) continue;
     // A desktop behind a password opens only once it was given.
@@ -320,7 +386,11 @@ void CPLDeskTreeCtrl::ExpandAll() {
 void CPLDeskTreeCtrl::ToggleAt(int index) {
   if (index < 0 || size_t(index) >= shown_.size()) return;
   Row* row = Find(shown_[size_t(index)]);
-  if (!row || !HasChildren(row->key)) return;
+  if (!row || !(HasChildren(row->key) || row->lazy)) return;
+  if (row->lazy) {
+    OpenHiddenSystem();
+    if (!(row = Find(shown_[size_t(index)]))) return;
+  }
   if (!row->expanded && !row->window && row->desktop < PL_MAX_DESKTOPS && row->desktop != current_) {
     const int d = row->desktop, key = row->key;
     if (!verified_[current_] && !services_.verifyDesktop(current_)) return;
@@ -336,7 +406,12 @@ void CPLDeskTreeCtrl::ToggleAt(int index) {
 
 // ---- The list control ---------------------------------------------------------------------------
 
+std::string CPLDeskTreeCtrl::Label(const Row& row) { return row.hung ? row.name + " - Not Responding" : row.name; }
+
 int CPLDeskTreeCtrl::RowImage(const Row& row) {
+  if (row.hung) return I_IMAGENONE;
+  if (row.key == kUnresponsiveKey) return kUnresponsiveImage;
+  if (row.key == kHiddenSystemKey) return kHiddenSystemImage;
   if (!row.window) return row.desktop < PL_MAX_DESKTOPS ? row.desktop : row.desktop == PL_GLOBAL_DESKTOP ? kGlobalImage : kOtherImage;
   for (const auto& known : iconImages_)
     if (known.first == row.window) return known.second;
@@ -388,7 +463,8 @@ void CPLDeskTreeCtrl::Render() {
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_INDENT | LVIF_PARAM | LVIF_STATE;
     item.iItem = int(shown_.size());
-    item.pszText = const_cast<char*>(row->name.c_str());
+    const std::string label = Label(*row);
+    item.pszText = const_cast<char*>(label.c_str());
     item.iImage = RowImage(*row);
     item.iIndent = f.depth;
     item.lParam = row->key;
@@ -396,7 +472,7 @@ void CPLDeskTreeCtrl::Render() {
     if (clipboardCut_ && row->window &&
         std::find(clipboard_.begin(), clipboard_.end(), std::make_pair(row->window, row->desktop)) != clipboard_.end())
       item.state |= LVIS_CUT;
-    if (HasChildren(row->key)) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
+    if (HasChildren(row->key) || row->lazy) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
     if (!row->window && row->desktop == current_) item.state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
     if (std::find(selected.begin(), selected.end(), row->key) != selected.end()) item.state |= LVIS_SELECTED;
     if (row->key == focusKey) item.state |= LVIS_FOCUSED;
@@ -453,7 +529,9 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       const Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
       if (!row) return true;
       const Row copy = *row;
-      if (copy.window) SwitchToWindow(copy);
+      if (copy.window) {
+        if (!SwitchToWindow(copy)) MessageBeep(MB_OK);
+      }
       else if (copy.desktop < services_.model.Count() && copy.desktop != current_) SwitchToDesktop(copy.desktop);
       else ToggleAt(index);
       return true;
@@ -605,9 +683,31 @@ void CPLDeskTreeCtrl::Update(unsigned type) {
     watched = watched_;
   }
   if (type == 0) {
+    // One probe per thread: its windows answer or hang together. A probe of a hung thread takes
+    // up to kProbeMs; a pause asked for meanwhile waits for that one probe only, the windows not
+    // reached yet keep their state until the next update.
+    const DWORD self = GetCurrentProcessId();
+    std::vector<std::pair<DWORD, bool>> probed;  // thread, hung
     for (HWND w : watched) {
+      if (updaters_[0] && updaters_[0]->Interrupted()) break;
+      DWORD pid = 0;
+      const DWORD tid = GetWindowThreadProcessId(w, &pid);
+      if (!tid) continue;
+      bool hung = false;
+      if (pid != self) {  // the UI thread waits for this thread in a pause: never ask it
+        auto known = std::find_if(probed.begin(), probed.end(), [&](const std::pair<DWORD, bool>& p) { return p.first == tid; });
+        if (known != probed.end()) {
+          hung = known->second;
+        } else {
+          DWORD_PTR answer = 0;
+          hung = !SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kProbeMs, &answer);
+          if (hung && !IsWindow(w)) continue;  // gone, not hung
+          probed.push_back({tid, hung});
+        }
+      }
       char title[1024] = "";
-      if (IsWindow(w) && GetWindowTextA(w, title, sizeof title) > 0) s.titles.push_back({w, title});
+      GetWindowTextA(w, title, sizeof title);
+      s.titles.push_back({w, title, hung});
     }
   } else {
     for (HWND w : watched) {
@@ -651,16 +751,25 @@ void CPLDeskTreeCtrl::OnSnapshots() {
 }
 
 void CPLDeskTreeCtrl::ApplyTitles(const Snapshot& s) {
-  for (const auto& t : s.titles) {
+  for (const Title& t : s.titles) {
     for (Row& r : rows_) {
-      if (r.window != t.first || r.name == t.second) continue;
-      r.name = t.second;
+      if (r.window != t.window) continue;
+      const bool renamed = !t.text.empty() && r.name != t.text;
+      if (!renamed && r.hung == t.hung) continue;
+      if (renamed) r.name = t.text;
+      if (r.hung != t.hung)
+        pldLog(3, "CPLDeskTreeCtrl::UpdateTitles: Window %08X %s", unsigned(UINT_PTR(r.window)),
+               t.hung ? "not responding" : "responding again");
+      r.hung = t.hung;
       auto at = std::find(shown_.begin(), shown_.end(), r.key);
       if (at == shown_.end()) continue;
+      const std::string label = Label(r);
       LVITEMA item{};
-      item.iSubItem = 0;
-      item.pszText = const_cast<char*>(r.name.c_str());
-      SendMessageA(list_, LVM_SETITEMTEXTA, WPARAM(at - shown_.begin()), LPARAM(&item));
+      item.mask = LVIF_TEXT | LVIF_IMAGE;
+      item.iItem = int(at - shown_.begin());
+      item.pszText = const_cast<char*>(label.c_str());
+      item.iImage = RowImage(r);
+      SendMessageA(list_, LVM_SETITEMA, 0, LPARAM(&item));
     }
   }
 }
@@ -692,6 +801,7 @@ void CPLDeskTreeCtrl::ApplyWindows(const Snapshot& s) {
     if (map && !(map & ((1u << current_) | (1u << PL_GLOBAL_DESKTOP)))) continue;  // on its way out
     const int d = (map & (1u << PL_GLOBAL_DESKTOP)) || services_.isPersistentGlobal(w) ? PL_GLOBAL_DESKTOP : current_;
     pldLog(3, "CPLDeskTreeCtrl::FindAndAddNewWindows: Adding window %08X to Desktop %u", unsigned(UINT_PTR(w)), unsigned(d));
+    DeleteWindowRows(w, kHiddenSystemDesktop);  // no longer hidden
     AddWindow(d, w, {});
     changed = true;
   }
@@ -858,7 +968,8 @@ bool CPLDeskTreeCtrl::SwitchToDesktop(int d) {
 }
 
 bool CPLDeskTreeCtrl::SwitchToWindow(const Row& row) {
-  if (!row.window || !IsWindow(row.window)) return false;
+  // The windows of the Other folders belong to no desktop: there is nothing to switch to.
+  if (!row.window || !IsWindow(row.window) || row.desktop > PL_GLOBAL_DESKTOP) return false;
   if (row.desktop < services_.model.Count() && row.desktop != current_ && !SwitchToDesktop(row.desktop)) return false;
   if (IsIconic(row.window)) ShowWindowAsync(row.window, SW_RESTORE);
   SetForegroundWindow(row.window);
@@ -900,6 +1011,13 @@ void CPLDeskTreeCtrl::UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows
       EnableMenuItem(move, UINT(106 + i), MF_BYCOMMAND | MF_GRAYED);
     }
     if (r.desktop == PL_GLOBAL_DESKTOP) EnableMenuItem(move, 32868, MF_BYCOMMAND | MF_GRAYED);
+  }
+  if (beyond) {  // windows of the Other folders are not moved or copied from the tree
+    for (int i = 0; i < count; ++i) {
+      EnableMenuItem(copy, UINT(116 + i), MF_BYCOMMAND | MF_GRAYED);
+      EnableMenuItem(move, UINT(106 + i), MF_BYCOMMAND | MF_GRAYED);
+    }
+    EnableMenuItem(move, 32868, MF_BYCOMMAND | MF_GRAYED);
   }
   EnableMenuItem(move, 32876, MF_BYCOMMAND | MF_GRAYED);  // hidden windows: not offered
   EnableMenuItem(popup, 32842, MF_BYCOMMAND | (single && !beyond ? MF_ENABLED : MF_GRAYED));

@@ -5,7 +5,8 @@
 // click switches to the desktop or window.
 //
 // Two CPLTreeUpdater threads keep it in step: one reads the titles of the listed windows every
-// 200 ms, the other every second finds the windows that died or were hidden and the visible ones
+// 200 ms and asks each of their threads whether it answers (a window that does not is labelled
+// " - Not Responding" and loses its icon until it answers again), the other every second finds the windows that died or were hidden and the visible ones
 // that are new. They only read facts about windows and queue them; the tree applies them on the
 // UI thread when the window receives kSnapshotMessage. A snapshot taken before the UI thread
 // changed the rows (generation) is dropped. UI thread only, except the snapshot queue.
@@ -25,6 +26,11 @@ enum : int { kKindFolder = 1, kKindItem = 2, kKindWindows = 4, kKindIcons = 8 };
 constexpr int kKindDesktopFolder = kKindFolder | kKindWindows;
 constexpr int kKindWindow = kKindItem | kKindWindows;
 constexpr int kOtherDesktop = 10;  // the "Other windows" folder and its windows
+// The two folders under "Other windows" (kOtherDesktop): "Unresponsive windows", which never holds
+// a row and takes no drop, and "Hidden/System windows", filled when first opened with the windows
+// of other programs that are on no desktop and not shown (hidden, or left alone by the desktops).
+constexpr int kUnresponsiveKey = 12, kHiddenSystemKey = 13;
+constexpr int kHiddenSystemDesktop = 13;  // the rows under "Hidden/System windows"
 
 class CPLDeskTreeCtrl {
  public:
@@ -39,6 +45,8 @@ class CPLDeskTreeCtrl {
     int kind = 0;
     std::string name;
     bool expanded = false;
+    bool lazy = false;  // a folder whose rows are added when it is first opened
+    bool hung = false;  // the window did not answer the last probe: marked, and shown without its icon
     std::string details[5];  // window rows: command line, process, thread, window id, class
   };
 
@@ -101,10 +109,15 @@ class CPLDeskTreeCtrl {
   };
 
  private:
+  struct Title {
+    HWND window;
+    std::string text;  // empty: the window has none, the row keeps its name
+    bool hung;
+  };
   struct Snapshot {
     unsigned type;
     LONG generation;
-    std::vector<std::pair<HWND, std::string>> titles;  // type 0: live listed windows
+    std::vector<Title> titles;                         // type 0: live listed windows
     std::vector<HWND> dead, hidden;                    // type 1: listed windows gone / not visible
     std::vector<HWND> visible;                         // type 1: visible top-level windows
   };
@@ -112,9 +125,11 @@ class CPLDeskTreeCtrl {
   void Update(unsigned type);  // updater threads
   void Changed();              // rows changed: new generation, new watch list, redraw
   void Render();
-  int AddRow(int parent, int desktop, HWND window, int kind, const std::string& name);
+  int AddRow(int parent, int desktop, HWND window, int kind, const std::string& name, int key = 0);
   void AddWindow(int d, HWND w, const std::vector<HWND>& sameDesktop, int depth = 0);
   void AddDesktopWindows(int d);
+  bool IsHiddenOrSystem(HWND w) const;
+  void OpenHiddenSystem();  // fills "Hidden/System windows" the first time
   std::vector<HWND> DesktopWindows(int d) const;
   void DeleteRow(int key);  // with its children
   void DeleteWindowRows(HWND w, int d = -1);  // -1: on every desktop
@@ -122,9 +137,12 @@ class CPLDeskTreeCtrl {
   const Row* Find(int key) const;
   const Row* FindWindow(HWND w, int d) const;
   bool HasChildren(int key) const;
-  int DesktopKey(int d) const { return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : 11; }
+  static int DesktopKey(int d) {
+    return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : d == kHiddenSystemDesktop ? kHiddenSystemKey : 11;
+  }
   int RowImage(const Row& row);
   void FillColumns(int index, const Row& row);
+  static std::string Label(const Row& row);
   void ToggleAt(int index);
   void ApplyWindows(const Snapshot& s);
   void ApplyTitles(const Snapshot& s);
@@ -148,6 +166,10 @@ class CPLDeskTreeCtrl {
   bool verified_[PL_MAX_DESKTOPS] = {};
   std::vector<std::pair<HWND, int>> iconImages_;  // window -> image index
   std::vector<std::pair<HWND, int>> clipboard_;   // window and the desktop it was taken from
+  // Processes that did not tell the command line of a hidden or system window: many such windows
+  // belong to threads that never look at their messages, and each question would hold the UI
+  // thread for the whole wait. They are not asked again while the window is open.
+  std::vector<DWORD> silentProcesses_;
   bool clipboardCut_ = false;
 
   std::unique_ptr<CPLTreeUpdater> updaters_[2];

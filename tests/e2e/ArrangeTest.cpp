@@ -22,8 +22,10 @@ struct TreeRow {
   std::string text;
   int indent = 0;
   bool marked = false;  // the current desktop's overlay
+  int image = 0;
   HWND window = nullptr;
   std::string desktop;  // the root row it is listed under
+  int glyph = 0;        // 0: no expand button; else the closed or open one
 };
 
 std::string FileText(const char* path) {
@@ -78,10 +80,10 @@ class Arrange : public e2e::Session {
       TreeRow row;
       for (int column : {0, 4}) {
         LVITEMA item{};
-        item.mask = LVIF_TEXT | LVIF_INDENT | LVIF_STATE;
+        item.mask = LVIF_TEXT | LVIF_INDENT | LVIF_STATE | LVIF_IMAGE;
         item.iItem = i;
         item.iSubItem = column;
-        item.stateMask = LVIS_OVERLAYMASK;
+        item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK;
         item.pszText = buffer.At(1024);
         item.cchTextMax = 1024;
         char text[1024] = {};
@@ -94,6 +96,8 @@ class Arrange : public e2e::Session {
           row.text = text;
           row.indent = item.iIndent;
           row.marked = (item.state & LVIS_OVERLAYMASK) != 0;
+          row.image = item.iImage;
+          row.glyph = int((item.state & LVIS_STATEIMAGEMASK) >> 12);
         } else if (text[0]) {
           row.window = HWND(UINT_PTR(strtoul(text, nullptr, 16)));
         }
@@ -110,6 +114,13 @@ class Arrange : public e2e::Session {
     for (const TreeRow& r : Read(dialog))
       if (r.window == w) return r.desktop;
     return "";
+  }
+
+  // The window's first row (an empty one when it is not listed).
+  static TreeRow RowOf(HWND dialog, HWND w) {
+    for (const TreeRow& r : Read(dialog))
+      if (r.window == w) return r;
+    return {};
   }
 
   static bool WaitListedUnder(HWND dialog, HWND w, const std::string& desktop, DWORD timeoutMs = 20000) {
@@ -174,6 +185,43 @@ class Arrange : public e2e::Session {
       return false;
     *at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     return ClientToScreen(list, at) != FALSE;
+  }
+
+  // Opens the row `pick` accepts with a mouse click on its expand button (the dialog is active);
+  // clicked again when the tree moved the row away from under the pointer meanwhile.
+  static bool OpenByGlyph(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+    const auto glyph = [&] {
+      for (const TreeRow& r : Read(dialog))
+        if (pick(r)) return r.glyph;
+      return -1;  // not read this time
+    };
+    const auto open = [&] { return glyph() == 2; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!plt::WaitUntil([&] { return glyph() > 0; }, 10000)) return false;
+      if (open()) return true;
+      if (!ClickGlyph(dialog, pick)) return false;
+      if (plt::WaitUntil(open, 10000)) return true;
+    }
+    return false;
+  }
+
+  static bool ClickGlyph(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+    HWND list = GetDlgItem(dialog, kTreeId);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    e2e::RemoteBuffer buffer(pid, sizeof(RECT));
+    const int index = RowIndex(dialog, pick);
+    RECT r{LVIR_ICON, 0, 0, 0};
+    DWORD_PTR ok = 0;
+    if (index < 0 || !buffer.Write(0, &r, sizeof r) ||
+        !SendMessageTimeoutA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
+        !buffer.Read(0, &r, sizeof r))
+      return false;
+    POINT at{r.left - 8, (r.top + r.bottom) / 2};  // the button sits left of the row's icon
+    if (!ClientToScreen(list, &at) || !e2e::MovePointer(at)) return false;
+    e2e::MouseButton(MOUSEEVENTF_LEFTDOWN);
+    e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+    return true;
   }
 
   static int RowIndex(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
@@ -483,6 +531,158 @@ TEST_F(Arrange, RenamesDesktopsAndWindowsInPlace) {
     GetWindowTextA(w, text, sizeof text);
     return std::string(text) == "After the edit";
   }, 5000));
+  EXPECT_TRUE(Close(dialog));
+}
+
+// A window whose thread stops answering is labelled " - Not Responding" and shown without its icon,
+// while the rest of the tree stays usable and follows its windows; the mark goes once it answers
+// again. Closing it while it hangs offers to end its process: "No" keeps it, "Yes" ends it.
+TEST_F(Arrange, MarksAWindowThatDoesNotRespondAndOffersToEndIt) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp hanging, healthy;
+  HWND stuck = hanging.Create("window title='Soon hung'");
+  HWND fine = healthy.Create("window title='Always answers'");
+  ASSERT_TRUE(stuck && fine);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitListedUnder(dialog, stuck, "Desktop 1"));
+  ASSERT_TRUE(WaitListedUnder(dialog, fine, "Desktop 1"));
+  const auto textIs = [&](HWND w, const std::string& text) { return RowOf(dialog, w).text == text; };
+  EXPECT_TRUE(textIs(stuck, "Soon hung"));
+  const int icon = RowOf(dialog, stuck).image;
+  EXPECT_NE(icon, I_IMAGENONE);
+
+  ASSERT_TRUE(hanging.Command("hang 15000"));
+  EXPECT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung - Not Responding"); }, 15000));
+  EXPECT_EQ(RowOf(dialog, stuck).image, I_IMAGENONE);
+  // Meanwhile another row is selected and follows its window's title.
+  EXPECT_TRUE(Select(dialog, fine));
+  ASSERT_TRUE(healthy.Command("title " + std::to_string(UINT_PTR(fine)) + " 'Renamed meanwhile'"));
+  EXPECT_TRUE(plt::WaitUntil([&] { return textIs(fine, "Renamed meanwhile"); }, 10000));
+  EXPECT_NE(RowOf(dialog, fine).image, I_IMAGENONE);
+  // The hang ends: the mark goes and the icon comes back.
+  EXPECT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung"); }, 40000));
+  EXPECT_EQ(RowOf(dialog, stuck).image, icon);
+
+  // Closed while hung forever: the user is asked whether to end the process.
+  ASSERT_TRUE(hanging.Command("hang"));
+  ASSERT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung - Not Responding"); }, 15000));
+  for (const char* answer : {"&No", "&Yes"}) {
+    ASSERT_TRUE(Select(dialog, stuck)) << answer;
+    PostMessageA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0);
+    ASSERT_TRUE(plt::AnswerBox("Close Failed", answer, 20000)) << answer;
+    if (answer[1] == 'N') {
+      EXPECT_TRUE(plt::WaitUntil([&] { return plt::FindTopWindow("Close Failed") == nullptr; }, 5000));
+      EXPECT_TRUE(IsWindow(stuck)) << "kept when the user says no";
+      EXPECT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung - Not Responding"); }, 15000));
+    }
+  }
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(stuck); }, 10000)) << "its process was ended";
+  EXPECT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, stuck).window == nullptr; }, 10000));
+  EXPECT_TRUE(textIs(fine, "Renamed meanwhile"));
+  EXPECT_TRUE(Close(dialog));
+}
+
+// "Other windows" holds two folders. "Hidden/System windows" lists, once opened, other programs'
+// windows that are on no desktop and not shown. "Unresponsive windows" stays empty and takes
+// nothing: a drop or a paste onto it changes nothing, and its menu offers nothing that would act;
+// nor does the menu of a hidden window's row.
+TEST_F(Arrange, OtherWindowsHoldsUnresponsiveAndHiddenSystemFolders) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND shown = app.Create("window title='Shown on desktop 1'");
+  HWND hidden = app.Create("window title='Never shown' show=hide");
+  ASSERT_TRUE(shown && hidden);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(e2e::Activate(dialog));
+  ASSERT_TRUE(plt::WaitUntil([&] { return ListedUnder(dialog, shown) == "Desktop 1"; }, 10000));
+  const auto named = [](const char* text, int indent) {
+    return [text, indent](const TreeRow& r) { return r.indent == indent && r.text == text; };
+  };
+  const auto unresponsive = named("Unresponsive windows", 1);
+  const auto hiddenSystem = named("Hidden/System windows", 1);
+  ASSERT_TRUE(OpenByGlyph(dialog, named("Other windows", 0)));
+  std::vector<TreeRow> rows = Read(dialog);
+  const int other = RowIndex(dialog, named("Other windows", 0));
+  ASSERT_GE(other, 0);
+  ASSERT_GT(rows.size(), size_t(other + 2));
+  EXPECT_EQ(rows[other + 1].text, "Unresponsive windows");
+  EXPECT_EQ(rows[other + 1].glyph, 0) << "never holds a row";
+  EXPECT_EQ(rows[other + 2].text, "Hidden/System windows");
+  EXPECT_NE(rows[other + 2].glyph, 0) << "an expand button before it is filled";
+  EXPECT_EQ(RowOf(dialog, hidden).window, nullptr) << "filled only when opened";
+
+  ASSERT_TRUE(OpenByGlyph(dialog, hiddenSystem));
+  ASSERT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, hidden).window == hidden; }, 10000));
+  rows = Read(dialog);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].window == hidden) {
+      EXPECT_EQ(rows[i].text, "Never shown");
+      EXPECT_EQ(rows[i].indent, 2);
+      int up = int(i);
+      while (up > 0 && rows[up].indent >= 2) --up;
+      EXPECT_EQ(rows[up].text, "Hidden/System windows");
+    }
+    EXPECT_NE(rows[i].window, pl.Window()) << "pl.exe's own windows are not listed";
+    if (rows[i].window == shown) {
+      EXPECT_EQ(rows[i].desktop, "Desktop 1") << "a desktop's window is not hidden";
+    }
+  }
+
+  // Every entry of these rows' menus that could act is greyed.
+  const auto allGreyed = [](const std::string& menu) {
+    std::istringstream lines(menu);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t bar = line.find('|');
+      const std::string id = line.substr(line.find_first_not_of(' '), bar - line.find_first_not_of(' '));
+      const std::string flags = line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
+      if (id != "0" && flags.find('G') == std::string::npos) return false;
+    }
+    return !menu.empty();
+  };
+  ASSERT_TRUE(SelectWhere(dialog, unresponsive));
+  const std::string folderMenu = ContextMenu(dialog);
+  EXPECT_TRUE(allGreyed(folderMenu)) << folderMenu;
+  ASSERT_TRUE(Select(dialog, hidden));
+  const std::string itemMenu = ContextMenu(dialog);
+  EXPECT_TRUE(allGreyed(itemMenu)) << itemMenu;
+
+  // Refused: a paste and a drop onto "Unresponsive windows". The commands are sent, so that each
+  // has been carried out when the next step begins.
+  const DWORD mapBefore = e2e::MapOf(shown);
+  const auto command = [&](WPARAM id) {
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, id, 0, SMTO_NORMAL, 10000, &done) != 0;
+  };
+  ASSERT_TRUE(Select(dialog, shown));
+  ASSERT_TRUE(command(32834));
+  ASSERT_TRUE(SelectWhere(dialog, named("Desktop 2", 0)));
+  EXPECT_NE(ContextMenu(dialog).find("32835||&Paste"), std::string::npos) << "the cut window could go to desktop 2";
+  ASSERT_TRUE(SelectWhere(dialog, unresponsive));
+  ASSERT_TRUE(command(32835));
+  ASSERT_TRUE(StartDrag(dialog, [&](const TreeRow& r) { return r.window == shown; }, 0));
+  // Released only over the folder's row (pointed at again should the rows have moved meanwhile).
+  const auto onTarget = [&] {
+    POINT at{}, now{};
+    return RowCentre(dialog, RowIndex(dialog, unresponsive), &at) && GetCursorPos(&now) && abs(now.x - at.x) <= 1 &&
+           abs(now.y - at.y) <= 1;
+  };
+  for (int attempt = 0; attempt < 3 && !onTarget(); ++attempt) ASSERT_TRUE(PointToRow(dialog, unresponsive));
+  ASSERT_TRUE(onTarget());
+  e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+  EXPECT_EQ(e2e::MapOf(shown), mapBefore);
+  EXPECT_TRUE(e2e::Visible(shown));
+  EXPECT_EQ(ListedUnder(dialog, shown), "Desktop 1");
+  rows = Read(dialog);
+  const int empty = RowIndex(dialog, unresponsive);
+  ASSERT_GE(empty, 0);
+  EXPECT_EQ(rows[empty].glyph, 0) << "still empty";
   EXPECT_TRUE(Close(dialog));
 }
 
