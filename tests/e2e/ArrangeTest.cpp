@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include "E2e.h"
+#include "FakeShell.h"
 #include "RemoteBuffer.h"
 #include "TrayReader.h"
 #include "plWire.h"
@@ -715,6 +717,136 @@ TEST_F(Arrange, FollowsAHundredWindowsComingAndGoing) {
   DWORD_PTR answer = 0;
   EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
   EXPECT_TRUE(Close(dialog));
+}
+
+// Desktop icons: items of the desktop folder that the fake shell shows. Each desktop's "Desktop
+// Icons" folder has an expand button only while its set has icons; opening one lists the desktop
+// folder once and fills all of them. Icons moved, copied, made global and removed from the tree
+// change what the shell shows on each desktop; removing an icon's only copy is refused.
+TEST_F(Arrange, DesktopIconFoldersAndTheirCommands) {
+  char folder[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, folder, CSIDL_DESKTOPDIRECTORY, TRUE));
+  struct Item {
+    const char* name;
+    long x, y;
+  } const items[] = {{"PlArrMoved", 100, 400}, {"PlArrCopied", 200, 400}, {"PlArrGlobal", 300, 400}};
+  struct Cleanup {  // the items leave the shell and the desktop folder, also on failure
+    std::string folder;
+    const Item* begin;
+    const Item* end;
+    ~Cleanup() {
+      for (const Item* i = begin; i != end; ++i) {
+        plfx::Send(plfx::FakeShellProgman(), std::string("remove ") + i->name);
+        RemoveDirectoryA((folder + "\\" + i->name).c_str());
+      }
+    }
+  } cleanup{folder, std::begin(items), std::end(items)};
+  for (const Item& i : items) {
+    ASSERT_TRUE(CreateDirectoryA((std::string(folder) + "\\" + i.name).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_GT(plfx::Send(plfx::FakeShellProgman(), std::string("add ") + i.name + " " + std::to_string(i.x) + " " +
+                                                       std::to_string(i.y)), 0);
+  }
+  const auto shownAt = [](const Item& i) { return plfx::FakeShellItem(i.name) == plfx::ShellItem{i.name, i.x, i.y}; };
+  const auto parked = [](const Item& i) { return plfx::FakeShellItem(i.name).x == 4096; };
+  // A slow listing would ask whether to stop extracting images: not in this test.
+  plt::SetDword("Settings\\Warnings", "IconImageExtractionWarning", 0);
+  std::unique_ptr<plt::Plurana> pl = StartLogged();
+  ASSERT_TRUE(pl->Started());
+  HWND dialog = Open(*pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(e2e::Activate(dialog));
+
+  const auto iconFolder = [](const std::string& desktop) {
+    return [desktop](const TreeRow& r) { return r.indent == 1 && r.text == "Desktop Icons" && r.desktop == desktop; };
+  };
+  const auto iconRow = [](const Item& i, const std::string& desktop) {
+    return [&i, desktop](const TreeRow& r) { return r.text == i.name && r.desktop == desktop; };
+  };
+  // The roots an icon is listed under, every row opened.
+  const auto listedUnder = [&](const Item& i) {
+    PostMessageA(dialog, WM_COMMAND, kExpandAll, 0);
+    std::vector<std::string> where;
+    for (const TreeRow& r : Read(dialog))
+      if (r.text == i.name && r.indent == 2) where.push_back(r.desktop);
+    return where;
+  };
+  const auto waitUnder = [&](const Item& i, const std::vector<std::string>& where) {
+    return plt::WaitUntil([&] { return listedUnder(i) == where; }, 20000);
+  };
+  const auto listings = [&] {
+    int n = 0;
+    for (const auto& line : plt::ReadLines(log_)) n += line.find("Entered CPLDeskTreeCtrl::AddDesktopIcons") != std::string::npos;
+    return n;
+  };
+
+  // Opening the window took the screen's icons into desktop 1's set: only its folder can open.
+  ASSERT_TRUE(plt::WaitUntil([&] { return RowIndex(dialog, iconFolder("Desktop 1")) >= 0; }, 10000));
+  const auto glyphOf = [&](const std::string& desktop) {
+    for (const TreeRow& r : Read(dialog))
+      if (iconFolder(desktop)(r)) return r.glyph;
+    return -1;
+  };
+  EXPECT_NE(glyphOf("Desktop 1"), 0);
+  EXPECT_EQ(RowIndex(dialog, iconRow(items[0], "Desktop 1")), -1) << "listed only when opened";
+  ASSERT_TRUE(OpenByGlyph(dialog, iconFolder("Desktop 1")));
+  for (const Item& i : items) EXPECT_TRUE(waitUnder(i, {"Desktop 1"})) << i.name;
+  std::vector<TreeRow> rows = Read(dialog);
+  for (const char* d : {"Desktop 2", "Desktop 3"})
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const TreeRow& r) { return iconFolder(d)(r) && r.glyph == 0; })) << d;
+
+  // Menu commands on icon rows: to Global, a copy to desktop 2, a move to desktop 3.
+  const auto command = [&](WPARAM id) {
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, id, 0, SMTO_NORMAL, 30000, &done) != 0;
+  };
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[2], "Desktop 1")));
+  ASSERT_TRUE(command(32868));
+  EXPECT_TRUE(waitUnder(items[2], {"Global"}));
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[1], "Desktop 1")));
+  ASSERT_TRUE(command(kCopyFirst + 1));
+  EXPECT_TRUE(waitUnder(items[1], {"Desktop 1", "Desktop 2"}));
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[0], "Desktop 1")));
+  ASSERT_TRUE(command(kMoveFirst + 2));
+  EXPECT_TRUE(waitUnder(items[0], {"Desktop 3"}));
+  EXPECT_TRUE(plt::WaitUntil([&] { return parked(items[0]); }, 15000)) << "moved off the current desktop";
+  EXPECT_TRUE(shownAt(items[1]));
+  EXPECT_TRUE(shownAt(items[2]));
+  EXPECT_EQ(listings(), 1) << "the desktop folder is listed once for all folders";
+
+  // What each icon row offers: an icon on two desktops may leave one, one on a single desktop not.
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[1], "Desktop 1")));
+  std::string menu = ContextMenu(dialog);
+  EXPECT_NE(menu.find("  107|G|&2. Desktop 2\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("32885||Same &position on all Desktops\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("32826||&Remove\tDEL\n"), std::string::npos) << menu;
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[0], "Desktop 3")));
+  menu = ContextMenu(dialog);
+  EXPECT_NE(menu.find("32826|G|&Remove\tDEL\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("  118|G|&3. Desktop 3\n"), std::string::npos) << menu;
+  // DEL on its only copy is refused; Remove takes the copied icon off desktop 1 only.
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0, SMTO_NORMAL, 30000, &answer));
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[1], "Desktop 1")));
+  ASSERT_TRUE(command(kRemove));
+  EXPECT_TRUE(waitUnder(items[1], {"Desktop 2"}));
+  EXPECT_TRUE(plt::WaitUntil([&] { return parked(items[1]); }, 15000));
+  EXPECT_EQ(listedUnder(items[0]), std::vector<std::string>{"Desktop 3"}) << "its only copy stays";
+
+  // A refresh lists the desktop folder again at the next opening.
+  ASSERT_TRUE(command(32846));
+  ASSERT_TRUE(OpenByGlyph(dialog, iconFolder("Global")));
+  EXPECT_EQ(listings(), 2);
+  EXPECT_TRUE(Close(dialog));
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(shownAt(items[1])) << "the copy is on desktop 2 at its place";
+  EXPECT_TRUE(parked(items[0]));
+  EXPECT_TRUE(shownAt(items[2])) << "global";
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(shownAt(items[0])) << "moved to desktop 3";
+  EXPECT_TRUE(parked(items[1]));
+  EXPECT_TRUE(shownAt(items[2]));
 }
 
 // The window's place and column widths survive closing and opening; a stored rectangle that is
