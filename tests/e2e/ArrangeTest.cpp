@@ -181,6 +181,8 @@ class Arrange : public e2e::Session {
     e2e::RemoteBuffer buffer(pid, sizeof(RECT));
     RECT r{LVIR_LABEL, 0, 0, 0};
     DWORD_PTR ok = 0;
+    // Scrolled into view first: a row below the list's bottom edge is not under the pointer there.
+    if (index >= 0) SendMessageTimeoutA(list, LVM_ENSUREVISIBLE, WPARAM(index), FALSE, SMTO_NORMAL, 5000, &ok);
     if (index < 0 || !buffer.Write(0, &r, sizeof r) ||
         !SendMessageTimeoutA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
         !buffer.Read(0, &r, sizeof r))
@@ -215,6 +217,7 @@ class Arrange : public e2e::Session {
     const int index = RowIndex(dialog, pick);
     RECT r{LVIR_ICON, 0, 0, 0};
     DWORD_PTR ok = 0;
+    if (index >= 0) SendMessageTimeoutA(list, LVM_ENSUREVISIBLE, WPARAM(index), FALSE, SMTO_NORMAL, 5000, &ok);
     if (index < 0 || !buffer.Write(0, &r, sizeof r) ||
         !SendMessageTimeoutA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
         !buffer.Read(0, &r, sizeof r))
@@ -837,7 +840,14 @@ TEST_F(Arrange, DesktopIconFoldersAndTheirCommands) {
   ASSERT_TRUE(command(32846));
   ASSERT_TRUE(OpenByGlyph(dialog, iconFolder("Global")));
   EXPECT_EQ(listings(), 2);
+  // The box that extracts the icons' images is kept when the window closes.
+  HWND extract = GetDlgItem(dialog, 1190);
+  EXPECT_TRUE(IsWindowEnabled(extract));
+  EXPECT_EQ(SendMessageA(extract, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageA(extract, BM_CLICK, 0, 0);
   EXPECT_TRUE(Close(dialog));
+  DWORD extracting = 1;
+  EXPECT_TRUE(plt::GetDword("Settings\\Arrange", "ExtractIconImages", &extracting) && extracting == 0);
 
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(shownAt(items[1])) << "the copy is on desktop 2 at its place";
