@@ -19,6 +19,7 @@ constexpr DWORD kSlowListingMs = 1000;  // listing the desktop icons with their 
 constexpr UINT kClosedGlyph = 1, kOpenGlyph = 2;
 constexpr int kCurrentOverlay = 1;
 constexpr DWORD kProbeMs = 1000;   // a window that does not answer WM_NULL within this is not responding
+constexpr DWORD kHiddenQueryBudgetMs = 1500;  // command-line questions while listing hidden windows
 constexpr size_t kMaxQueued = 64;  // snapshots waiting for a busy UI thread; the oldest go first
 
 constexpr ListColumn kColumnLayout[CPLDeskTreeCtrl::kColumns] = {
@@ -118,6 +119,7 @@ void CPLDeskTreeCtrl::Shutdown() {
     CLockGuard guard(lock_);
     queue_.clear();
     watched_.clear();
+    probed_.clear();
   }
   rendering_ = true;
   ListView_DeleteAllItems(list_);
@@ -152,14 +154,22 @@ int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, cons
     const bool hidden = desktop == kHiddenSystemDesktop;
     std::string cmd;
     bool known = false;
-    if (!hidden || std::find(silentProcesses_.begin(), silentProcesses_.end(), pid) == silentProcesses_.end()) {
-      known = services_.commandLine(window, cmd);
-      if (!known && hidden) silentProcesses_.push_back(pid);
-    }
-    row.details[0] = known && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
     char text[1024];
     wsprintfA(text, "%u", unsigned(pid));
     row.details[1] = text;
+    const Row* same = hidden ? FindProcessRow(row.details[1]) : nullptr;  // one process, one command line
+    if (same) {
+      row.details[0] = same->details[0];
+    } else {
+      if (!hidden) {
+        known = services_.commandLine(window, cmd);
+      } else if (std::find(silentProcesses_.begin(), silentProcesses_.end(), pid) == silentProcesses_.end() &&
+                 LONG(GetTickCount() - hiddenQueriesUntil_) < 0) {
+        known = services_.commandLine(window, cmd);
+        if (!known) silentProcesses_.push_back(pid);
+      }
+      row.details[0] = known && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
+    }
     wsprintfA(text, "%u", unsigned(tid));
     row.details[2] = text;
     wsprintfA(text, "%08X", unsigned(UINT_PTR(window)));
@@ -170,6 +180,12 @@ int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, cons
   }
   rows_.push_back(row);
   return row.key;
+}
+
+const CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::FindProcessRow(const std::string& pid) const {
+  for (const Row& r : rows_)
+    if (r.window && r.details[1] == pid) return &r;
+  return nullptr;
 }
 
 CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::Find(int key) {
@@ -294,6 +310,9 @@ void CPLDeskTreeCtrl::OpenHiddenSystem() {
   PauseScope pause(*this);
   const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   const DWORD started = GetTickCount();
+  // Many of these windows belong to threads that never read their messages; each unanswered
+  // command-line question holds this thread for its whole wait, so they share one budget.
+  hiddenQueriesUntil_ = started + kHiddenQueryBudgetMs;
   std::vector<HWND> all;
   services_.model.EnumerateDesktopWindows(all, false, true);
   pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Enumerated %d windows", int(all.size()));
@@ -892,11 +911,12 @@ bool CPLDeskTreeCtrl::OnDragMessage(UINT msg, WPARAM wp, LPARAM lp) {
 void CPLDeskTreeCtrl::Update(unsigned type) {
   Snapshot s;
   s.type = type;
-  std::vector<HWND> watched;
+  std::vector<HWND> watched, askable;
   {
     CLockGuard guard(lock_);
     s.generation = generation_;
     watched = watched_;
+    askable = probed_;
   }
   if (type == 0) {
     // One probe per thread: its windows answer or hang together. A probe of a hung thread takes
@@ -910,7 +930,9 @@ void CPLDeskTreeCtrl::Update(unsigned type) {
       const DWORD tid = GetWindowThreadProcessId(w, &pid);
       if (!tid) continue;
       bool hung = false;
-      if (pid != self) {  // the UI thread waits for this thread in a pause: never ask it
+      // The UI thread waits for this thread in a pause: never ask it. Hidden and system windows
+      // are not asked either: many belong to threads that never read their messages.
+      if (pid != self && std::find(askable.begin(), askable.end(), w) != askable.end()) {
         auto known = std::find_if(probed.begin(), probed.end(), [&](const std::pair<DWORD, bool>& p) { return p.first == tid; });
         if (known != probed.end()) {
           hung = known->second;
@@ -942,8 +964,13 @@ void CPLDeskTreeCtrl::Changed() {
   CLockGuard guard(lock_);
   ++generation_;
   watched_.clear();
-  for (const Row& r : rows_)
-    if (r.window && std::find(watched_.begin(), watched_.end(), r.window) == watched_.end()) watched_.push_back(r.window);
+  probed_.clear();
+  for (const Row& r : rows_) {
+    if (!r.window) continue;
+    if (std::find(watched_.begin(), watched_.end(), r.window) == watched_.end()) watched_.push_back(r.window);
+    if (r.desktop <= PL_GLOBAL_DESKTOP && std::find(probed_.begin(), probed_.end(), r.window) == probed_.end())
+      probed_.push_back(r.window);
+  }
 }
 
 void CPLDeskTreeCtrl::OnSnapshots() {

@@ -174,6 +174,7 @@ class CPLDeskTreeCtrl {
   Row* Find(int key);
   const Row* Find(int key) const;
   const Row* FindWindow(HWND w, int d) const;
+  const Row* FindProcessRow(const std::string& pid) const;  // the first window row of that process id
   bool HasChildren(int key) const;
   static int DesktopKey(int d) {
     return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : d == kHiddenSystemDesktop ? kHiddenSystemKey : 11;
@@ -213,12 +214,14 @@ class CPLDeskTreeCtrl {
   // belong to threads that never look at their messages, and each question would hold the UI
   // thread for the whole wait. They are not asked again while the window is open.
   std::vector<DWORD> silentProcesses_;
+  DWORD hiddenQueriesUntil_ = 0;  // while filling "Hidden/System windows": questions end at this tick
   bool clipboardCut_ = false;
 
   std::unique_ptr<CPLTreeUpdater> updaters_[2];
   volatile LONG generation_ = 0;
   CLock lock_;                     // guards watched_ and queue_
   std::vector<HWND> watched_;      // the windows of the rows, for the updaters
+  std::vector<HWND> probed_;       // those of them on a desktop: checked for an answer
   std::vector<Snapshot> queue_;
   bool posted_ = false;            // a kSnapshotMessage is on its way
   int pauseDepth_ = 0;             // an operation of the UI thread is changing the rows
