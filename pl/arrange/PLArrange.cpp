@@ -336,6 +336,13 @@ void CPLArrange::RouteToSelection(UINT id) {
     for (int d : targets) tree_.Paste(d);
   } else if (id == ID_ARRANGE_REMOVE) {
     OnDelete();
+  } else if (id == ID_ARRANGE_REMOVE_ALL) {
+    std::vector<HWND> closed;  // a window selected on two desktops is closed once
+    for (const auto& r : rows)
+      if (r.window && std::find(closed.begin(), closed.end(), r.window) == closed.end()) {
+        closed.push_back(r.window);
+        tree_.CloseWindowEverywhere(r);
+      }
   } else if (id == ID_ARRANGE_SAME_POSITION) {
     for (const auto& r : rows)
       if (r.kind == kKindIcon) tree_.PositionGlobally(r);
@@ -392,7 +399,7 @@ BOOL CPLArrange::OnCommand(WORD id, WORD code, HWND ctl) {
   }
   if (id == ID_ARRANGE_DESK_SWITCH || id == ID_ARRANGE_DESK_PROPERTIES || id == ID_ARRANGE_DESK_RENAME ||
       id == ID_ARRANGE_WINDOW_SWITCH || id == ID_ARRANGE_CUT || id == ID_ARRANGE_COPY || id == ID_ARRANGE_PASTE ||
-      id == ID_ARRANGE_REMOVE || id == ID_ARRANGE_GLOBAL || id == ID_ARRANGE_SAME_POSITION || (id >= ID_ARRANGE_MOVE_FIRST && id < ID_ARRANGE_MOVE_FIRST + PL_MAX_DESKTOPS) ||
+      id == ID_ARRANGE_REMOVE || id == ID_ARRANGE_REMOVE_ALL || id == ID_ARRANGE_GLOBAL || id == ID_ARRANGE_SAME_POSITION || (id >= ID_ARRANGE_MOVE_FIRST && id < ID_ARRANGE_MOVE_FIRST + PL_MAX_DESKTOPS) ||
       (id >= ID_ARRANGE_COPY_FIRST && id < ID_ARRANGE_COPY_FIRST + PL_MAX_DESKTOPS)) {
     RouteToSelection(id);
     return TRUE;

@@ -571,6 +571,7 @@ void CPLDeskTreeCtrl::Select(const Row& wanted) {
 }
 
 void CPLDeskTreeCtrl::ExpandAll() {
+  if (Dragging()) return;  // the rows must stay where they are under the pointer until the drop
   PauseScope pause(*this);
   OpenHiddenSystem();
   DWORD listing = 0;
@@ -1288,26 +1289,49 @@ bool CPLDeskTreeCtrl::CloseWindow(const Row& row) {
   if (!IsOnlyCopy(row)) {
     services_.removeFromDesktop(row.window, row.desktop);
   } else if (IsWindow(row.window)) {
-    DWORD_PTR answer = 0;
-    if (SendMessageTimeoutA(row.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer)) {
-      if (!IsWindow(row.window)) services_.removeFromDesktop(row.window, row.desktop);
-    } else if (MessageBoxA(notify_,
-                           "Failed to close window, the window is not responding.\nDo you want to terminate the "
-                           "process to which this\nwindow belongs?",
-                           "Close Failed", MB_YESNO | MB_ICONHAND) != IDYES) {
-      ok = false;
-    } else {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(row.window, &pid);
-      UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-      if (!process || !TerminateProcess(process.get(), 1)) {
-        MessageBoxA(notify_, "Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
-        ok = false;
-      }
-    }
+    ok = CloseForGood(row);
   }
   Populate();
   return ok;
+}
+
+// The window is closed on every desktop at once, whatever copies it has.
+bool CPLDeskTreeCtrl::CloseWindowEverywhere(const Row& row) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::OnCloseWindowAll(%X)", unsigned(UINT_PTR(row.window)));
+  if (!row.window || row.desktop > PL_GLOBAL_DESKTOP) {
+    pldLog(1, "CPLDeskTreeCtrl::OnCloseWindowAll: Bad context item");
+    return false;
+  }
+  PauseScope pause(*this);
+  const bool ok = !IsWindow(row.window) || CloseForGood(row);
+  Populate();
+  return ok;
+}
+
+// WM_CLOSE; a window gone afterwards leaves every desktop it was on. One that does not answer may
+// have its process ended, if the user says so.
+bool CPLDeskTreeCtrl::CloseForGood(const Row& row) {
+  const DWORD map = services_.model.GetDesktopMap(row.window) | (row.desktop <= PL_GLOBAL_DESKTOP ? 1u << row.desktop : 0);
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutA(row.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer)) {
+    if (!IsWindow(row.window))
+      for (int d = 0; d <= PL_GLOBAL_DESKTOP; ++d)
+        if (map & (1u << d)) services_.removeFromDesktop(row.window, d);
+    return true;
+  }
+  if (MessageBoxA(notify_,
+                  "Failed to close window, the window is not responding.\nDo you want to terminate the "
+                  "process to which this\nwindow belongs?",
+                  "Close Failed", MB_YESNO | MB_ICONHAND) != IDYES)
+    return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(row.window, &pid);
+  UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+  if (!process || !TerminateProcess(process.get(), 1)) {
+    MessageBoxA(notify_, "Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
+    return false;
+  }
+  return true;
 }
 
 bool CPLDeskTreeCtrl::SwitchToDesktop(int d) {
@@ -1401,6 +1425,8 @@ void CPLDeskTreeCtrl::UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows
   for (UINT id : {32834u, 32833u})
     EnableMenuItem(popup, id, MF_BYCOMMAND | ((windowsOnly || iconsOnly) && !beyond ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(popup, 32835, MF_BYCOMMAND | (single && CanPaste(rows[0].desktop) ? MF_ENABLED : MF_GRAYED));
-  grey(popup, 32832);  // closing on every desktop at once is not offered in this window
+  // Closing on every desktop at once: for windows that have more than this copy.
+  const bool everywhere = windowsOnly && !beyond && !rows.empty() && !IsOnlyCopy(rows.back());
+  EnableMenuItem(popup, 32832, MF_BYCOMMAND | (everywhere ? MF_ENABLED : MF_GRAYED));
   pldLog(4, "Leaving CPLDeskTreeCtrl::UpdateWindowMenu");
 }

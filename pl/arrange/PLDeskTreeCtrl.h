@@ -83,6 +83,7 @@ class CPLDeskTreeCtrl {
   bool MoveWindow(const Row& row, int d);
   bool CopyWindow(const Row& row, int d);
   bool CloseWindow(const Row& row);
+  bool CloseWindowEverywhere(const Row& row);
   bool SwitchToDesktop(int d);
   bool SwitchToWindow(const Row& row);  // an icon row: its desktop
   // Icon rows: moved or copied to slot d (a desktop, or 9 Global for a move), taken off their
@@ -167,6 +168,7 @@ class CPLDeskTreeCtrl {
   void Select(const Row& row);  // that row alone, its folders opened
   bool TakeIcon(const Row& row, int d, bool move);
   bool IsHiddenOrSystem(HWND w) const;
+  bool CloseForGood(const Row& row);  // WM_CLOSE, or the process ended when the user agrees
   void OpenHiddenSystem();  // fills "Hidden/System windows" the first time
   std::vector<HWND> DesktopWindows(int d) const;
   void DeleteRow(int key);  // with its children

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kTitle = "Plurana - Arrange Windows";
 constexpr int kTreeId = 105;
-constexpr UINT kMoveFirst = 106, kCopyFirst = 116, kRemove = 32826, kExpandAll = 32884;
+constexpr UINT kMoveFirst = 106, kCopyFirst = 116, kRemove = 32826, kRemoveAll = 32832, kExpandAll = 32884;
 
 struct TreeRow {
   std::string text;
@@ -335,7 +335,8 @@ TEST_F(Arrange, ListsEveryDesktopsWindowsAndMarksTheCurrentDesktop) {
 }
 
 // The context menus offer what the row allows. "Move to Desktop 2" from the tree leaves the window as WM_USER + 2006 leaves another one: hidden,
-// mapped to desktop 2, and shown when desktop 2 is entered. Removing the only copy closes it.
+// mapped to desktop 2, and shown when desktop 2 is entered. Removing the only copy closes it, and so
+// does "Remove from all" for a window with copies.
 TEST_F(Arrange, MoveAndCloseFromTheTree) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -343,7 +344,8 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   HWND byTree = app.Create("window title='Moved by the tree'");
   HWND byMessage = app.Create("window title='Moved by the message'");
   HWND closed = app.Create("window title='Closed by the tree'");
-  ASSERT_TRUE(byTree && byMessage && closed);
+  HWND everywhere = app.Create("window title='Closed on every desktop'");
+  ASSERT_TRUE(byTree && byMessage && closed && everywhere);
   HWND dialog = Open(pl);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 1"));
@@ -388,6 +390,18 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   PostMessageA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0);
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(closed); }, 15000));
   EXPECT_TRUE(WaitListedUnder(dialog, closed, ""));
+
+  // A window with copies: Remove takes one copy off, "Remove from all" closes the window itself.
+  ASSERT_TRUE(Select(dialog, everywhere));
+  PostMessageA(dialog, WM_COMMAND, kCopyFirst + 3, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(everywhere) == ((1u << 0) | (1u << 3)); }, 15000));
+  ASSERT_TRUE(WaitListedUnder(dialog, everywhere, "Desktop 1"));
+  ASSERT_TRUE(Select(dialog, everywhere, "Desktop 1"));
+  const std::string menu = ContextMenu(dialog);
+  EXPECT_NE(menu.find("32826||&Remove\tDEL\n32832||Remove from &all (close)\n"), std::string::npos) << menu;
+  PostMessageA(dialog, WM_COMMAND, kRemoveAll, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(everywhere); }, 15000));
+  EXPECT_TRUE(WaitListedUnder(dialog, everywhere, ""));
   EXPECT_TRUE(Close(dialog));
 
   ASSERT_TRUE(e2e::SwitchTo(2));
@@ -397,10 +411,7 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
 // A window row dragged with the mouse onto another desktop's row ends up as WM_USER + 2006 leaves a
 // window: hidden, mapped there, and shown when that desktop is entered. Esc ends a drag without a
 // move and leaves the dialog open; a drop on the window's own desktop changes nothing.
-// Disabled: the last drop (onto Desktop 2) sometimes does nothing at all, alone as in the suite,
-// while the same drag by hand and in most runs moves the window; the cause is not found yet.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(Arrange, DISABLED_DragsAWindowRowOntoADesktop) {
+TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   e2e::TestApp app;
@@ -443,6 +454,9 @@ TEST_F(Arrange, DISABLED_DragsAWindowRowOntoADesktop) {
   ASSERT_TRUE(StartDrag(dialog, windowRow, -24));
   ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
   e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  // The drop first: a posted command is taken before the button's release and would rebuild the
+  // rows under the pointer.
+  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
   EXPECT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 2"));
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
   EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(dragged) && !e2e::Visible(byMessage); }, 15000));
