@@ -141,6 +141,21 @@ void CPLMain::WireArrange() {
   };
   services.about = [](HWND owner) { ShowAboutBox(owner); };
   services.exitProgram = [this] { Shutdown(true); };
+  // The icon commands are the ones the context-menu handler's codes run.
+  services.isIconOnDesktop = [this](const std::string& name, int d, bool excludeGlobal) {
+    return icons_.Sets().IsIconOnDesktop(name, d, excludeGlobal);
+  };
+  services.isIconOnOtherDesktop = [this](const std::string& name, int skip) { return icons_.Sets().IsIconOnOtherDesktop(name, skip); };
+  services.numberOfIcons = [this](int d) { return icons_.Sets().GetNumberOfIcons(d); };
+  services.iconPosition = [this](int d, const std::string& name, POINT& at) { return icons_.Sets().GetIconPosition(d, name, at); };
+  services.moveCopyIcon = [this](bool move, const std::string& name, int to, int from) {
+    return icons_.Commands().MoveCopyIconToDesktop(move, name, to, from, true);
+  };
+  services.removeIcon = [this](const std::string& name, int d) { return icons_.Commands().RemoveIconFromDesktop(name, d, true); };
+  services.positionIconEverywhere = [this](const std::string& name, LONG x, LONG y, int keep) {
+    return icons_.Commands().SetIconPositionOnAllDesktops(name, x, y, keep, true);
+  };
+  services.saveCurrentIcons = [this] { return icons_.SaveCurrent(); };
   arrange_ = std::make_unique<CArrange>(std::move(services));
   tray_.arrangeRequested.Subscribe([this] { RequestArrange(); });
   hotKeys_.arrangeRequested.Subscribe([this] { RequestArrange(); });

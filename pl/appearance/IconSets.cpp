@@ -1,5 +1,6 @@
 #include "IconSets.h"
 #include <shlobj.h>
+#include "DesktopFolder.h"
 #include "Reg.h"
 #include "SehGuard.h"
 #include "plDebug.h"
@@ -123,52 +124,25 @@ bool CIconSets::SetupDefaultGlobalIcons() {
   pldLog(4, "CPLMain::SetupDefaultGlobalIcons: Enter");
   sets_[PL_GLOBAL_DESKTOP].clear();
   bool listed = PL_GUARD(false, [&]() -> bool {
-    IMalloc* malloc = nullptr;
-    if (FAILED(SHGetMalloc(&malloc)) || !malloc) {
-      pldLog(1, "CPLMain::SetupDefaultGlobalIcons: Failed to obtain shell allocator");
-      return false;
-    }
-    IShellFolder* desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) {
-      pldLog(1, "CPLMain::SetupDefaultGlobalIcons: Failed to obtain reference to desktop namespace");
-      malloc->Release();
-      return false;
-    }
-    IEnumIDList* items = nullptr;
-    if (desktop->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &items) != S_OK ||
-        !items) {
-      pldLog(4, "Leaving CPLMain::SetupDefaultGlobalIcons=FALSE (Failed to enumerate desktop objects)");
-      desktop->Release();
-      malloc->Release();
-      return false;
-    }
-    LPITEMIDLIST item = nullptr;
-    ULONG fetched = 0;
     LONG k = 0;
-    while (items->Next(1, &item, &fetched) == S_OK && item) {
+    const DesktopWalk walk = ForEachDesktopItem([&](IShellFolder*, LPCITEMIDLIST item, const std::string& name) {
       char path[MAX_PATH] = {};
       // Items with a file-system path are files and folders of the desktop folder: not global.
-      bool virtualItem = !SHGetPathFromIDListA(item, path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
-      STRRET name{};
-      char text[MAX_PATH] = {};
-      if (virtualItem && desktop->GetDisplayNameOf(item, SHGDN_NORMAL, &name) == S_OK) {
-        if (name.uType == STRRET_WSTR && name.pOleStr) {
-          WideCharToMultiByte(CP_ACP, 0, name.pOleStr, -1, text, sizeof(text) - 1, nullptr, nullptr);
-          malloc->Free(name.pOleStr);
-        } else if (name.uType == STRRET_CSTR) {
-          lstrcpynA(text, name.cStr, sizeof(text));
-        } else if (name.uType == STRRET_OFFSET) {
-          lstrcpynA(text, reinterpret_cast<const char*>(item) + name.uOffset, sizeof(text));
-        }
-        if (text[0]) sets_[PL_GLOBAL_DESKTOP].push_back({text, PL_ICON_NEW_X, PL_ICON_NEW_Y + kGlobalSpacing * k++});
-      }
-      malloc->Free(item);
-      item = nullptr;
+      const bool virtualItem = !SHGetPathFromIDListA(item, path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+      if (virtualItem && !name.empty())
+        sets_[PL_GLOBAL_DESKTOP].push_back({name, PL_ICON_NEW_X, PL_ICON_NEW_Y + kGlobalSpacing * k++});
+    });
+    switch (walk) {
+      case DesktopWalk::Ok: return true;
+      case DesktopWalk::NoAllocator: pldLog(1, "CPLMain::SetupDefaultGlobalIcons: Failed to obtain shell allocator"); break;
+      case DesktopWalk::NoDesktop:
+        pldLog(1, "CPLMain::SetupDefaultGlobalIcons: Failed to obtain reference to desktop namespace");
+        break;
+      case DesktopWalk::NoEnumeration:
+        pldLog(4, "Leaving CPLMain::SetupDefaultGlobalIcons=FALSE (Failed to enumerate desktop objects)");
+        break;
     }
-    items->Release();
-    desktop->Release();
-    malloc->Release();
-    return true;
+    return false;
   });
   if (!listed) return false;
   SaveIconPositions(PL_GLOBAL_DESKTOP);

@@ -27,4 +27,16 @@ struct ArrangeServices {
   std::function<void(HWND)> help;                    // the Arrange help page, owner given
   std::function<void(HWND)> about;
   std::function<void()> exitProgram;                 // called after the window has closed
+
+  // Desktop icons per desktop (only used while settings.global.enableDesktopIcons is on). Slots:
+  // desktops 0..N-1, 9 the global set. The changes store the sets and show the current desktop's
+  // set again; false: refused or failed.
+  std::function<bool(const std::string&, int, bool)> isIconOnDesktop;  // name, slot, exclude global
+  std::function<bool(const std::string&, int)> isIconOnOtherDesktop;   // name, slot to skip
+  std::function<int(int)> numberOfIcons;
+  std::function<bool(int, const std::string&, POINT&)> iconPosition;   // slot, name
+  std::function<bool(bool, const std::string&, int, int)> moveCopyIcon;  // move, name, to, from
+  std::function<bool(const std::string&, int)> removeIcon;             // name, slot
+  std::function<bool(const std::string&, LONG, LONG, int)> positionIconEverywhere;  // name, x, y, slot kept
+  std::function<bool()> saveCurrentIcons;            // the screen's layout into the current desktop's set
 };

@@ -37,6 +37,9 @@ bool CArrange::Open(HWND main) {
     pldLog(4, "Leaving CPLMain::Arrange(Switching)");
     return false;
   }
+  // The tree shows the sets: the current desktop's takes the screen's layout first.
+  if (services_.settings.global.enableDesktopIcons && !services_.saveCurrentIcons())
+    pldLog(1, "CPLMain::Arrange: Failed to save the current desktop's icons");
   CPLArrange dialog(services_);
   dialog_ = &dialog;
   KillTimer(main, PL_TIMER_PERIODIC);
@@ -54,7 +57,7 @@ INT_PTR CPLArrange::Run(HWND owner) { return DoModal(owner, IDD_ARRANGE); }
 
 void CPLArrange::Refresh() {
   if (initialised_) {
-    tree_.Populate();
+    tree_.Refresh();
     UpdateMenu();
   }
 }
@@ -72,8 +75,7 @@ BOOL CPLArrange::OnInitDialog() {
     extractImages_ = extract != 0;
   }
   CheckDlgButton(hwnd(), IDC_ARRANGE_EXTRACT_IMAGES, extractImages_ ? BST_CHECKED : BST_UNCHECKED);
-  // Kept and stored, but the tree lists no desktop icons yet: nothing for it to change.
-  EnableWindow(Item(IDC_ARRANGE_EXTRACT_IMAGES), FALSE);
+  tree_.SetExtractImages(extractImages_);
   smallIcon_.reset(HICON(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0)));
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, LPARAM(smallIcon_.get()));
   tree_.Initialise(Item(IDC_ARRANGE_TREE));
@@ -207,6 +209,10 @@ void CPLArrange::UpdateMenu() {
     EnableMenuItem(bar, 2, MF_BYPOSITION | MF_GRAYED);
     EnableMenuItem(bar, 3, MF_BYPOSITION | MF_ENABLED);
     tree_.UpdateWindowMenu(windows, rows);
+  } else if (kind & kKindIcons) {
+    pldLog(5, "CPLArrange::UpdateMenu: Icon folder selected");
+    EnableMenuItem(bar, 2, MF_BYPOSITION | MF_GRAYED);
+    EnableMenuItem(bar, 3, MF_BYPOSITION | MF_GRAYED);
   } else {
     pldLog(5, "CPLArrange::UpdateMenu: Desktop folder selected");
     EnableMenuItem(bar, 3, MF_BYPOSITION | MF_GRAYED);
@@ -233,6 +239,11 @@ void CPLArrange::ShowContextMenu() {
     return;
   }
   const bool items = kind & kKindItem;
+  if (!items && (kind & kKindIcons)) {
+    pldLog(5, "CPLDeskTreeCtrl::ShowContext: Type is not desktop, not showing context menu");
+    MessageBeep(MB_OK);
+    return;
+  }
   UniqueMenu root(LoadMenuA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(items ? IDR_ARRANGE_ITEM_MENU : IDR_ARRANGE_FOLDER_MENU)));
   HMENU popup = root ? GetSubMenu(root.get(), 0) : nullptr;
   if (!popup) return;
@@ -279,12 +290,16 @@ void CPLArrange::OnDelete() {
   const int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
   for (const CPLDeskTreeCtrl::Row& r : tree_.GetSelection()) {
     // The focused row, whatever else is selected.
-    if (focused >= 0 && ListView_GetItemState(list, focused, LVIS_SELECTED) && r.window) {
+    if (focused >= 0 && ListView_GetItemState(list, focused, LVIS_SELECTED) && (r.window || r.kind == kKindIcon)) {
       LVITEMA item{};
       item.mask = LVIF_PARAM;
       item.iItem = focused;
       SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
       if (item.lParam != r.key) continue;
+    }
+    if (r.kind == kKindIcon) {
+      tree_.RemoveIcon(r);
+      return;
     }
     if (!r.window || r.desktop > PL_GLOBAL_DESKTOP) {
       MessageBeep(MB_OK);
@@ -321,14 +336,28 @@ void CPLArrange::RouteToSelection(UINT id) {
     for (int d : targets) tree_.Paste(d);
   } else if (id == ID_ARRANGE_REMOVE) {
     OnDelete();
+  } else if (id == ID_ARRANGE_REMOVE_ALL) {
+    std::vector<HWND> closed;  // a window selected on two desktops is closed once
+    for (const auto& r : rows)
+      if (r.window && std::find(closed.begin(), closed.end(), r.window) == closed.end()) {
+        closed.push_back(r.window);
+        tree_.CloseWindowEverywhere(r);
+      }
+  } else if (id == ID_ARRANGE_SAME_POSITION) {
+    for (const auto& r : rows)
+      if (r.kind == kKindIcon) tree_.PositionGlobally(r);
   } else if ((id >= ID_ARRANGE_MOVE_FIRST && id < UINT(ID_ARRANGE_MOVE_FIRST + count)) || id == ID_ARRANGE_GLOBAL) {
     const int d = id == ID_ARRANGE_GLOBAL ? PL_GLOBAL_DESKTOP : int(id - ID_ARRANGE_MOVE_FIRST);
     pldLog(4, "Entered CPLDeskTreeCtrl::OnMoveItem(%u)", id);
-    for (const auto& r : rows)
-      if (r.window && r.desktop != d && r.desktop <= PL_GLOBAL_DESKTOP) tree_.MoveWindow(r, d);
+    for (const auto& r : rows) {
+      if (r.kind == kKindIcon) tree_.MoveIcon(r, d);
+      else if (r.window && r.desktop != d && r.desktop <= PL_GLOBAL_DESKTOP) tree_.MoveWindow(r, d);
+    }
   } else if (id >= ID_ARRANGE_COPY_FIRST && id < UINT(ID_ARRANGE_COPY_FIRST + count)) {
-    for (const auto& r : rows)
-      if (r.window && r.desktop <= PL_GLOBAL_DESKTOP) tree_.CopyWindow(r, int(id - ID_ARRANGE_COPY_FIRST));
+    for (const auto& r : rows) {
+      if (r.kind == kKindIcon) tree_.CopyIcon(r, int(id - ID_ARRANGE_COPY_FIRST));
+      else if (r.window && r.desktop <= PL_GLOBAL_DESKTOP) tree_.CopyWindow(r, int(id - ID_ARRANGE_COPY_FIRST));
+    }
   }
   UpdateMenu();
 }
@@ -362,12 +391,15 @@ BOOL CPLArrange::OnCommand(WORD id, WORD code, HWND ctl) {
       return TRUE;
     }
     case ID_ARRANGE_REFRESH: Refresh(); return TRUE;
+    case IDC_ARRANGE_EXTRACT_IMAGES:
+      tree_.SetExtractImages(IsDlgButtonChecked(hwnd(), IDC_ARRANGE_EXTRACT_IMAGES) == BST_CHECKED);
+      return TRUE;
     case ID_ARRANGE_EXPAND_ALL: tree_.ExpandAll(); return TRUE;
     case IDOK: return TRUE;  // Enter belongs to the tree
   }
   if (id == ID_ARRANGE_DESK_SWITCH || id == ID_ARRANGE_DESK_PROPERTIES || id == ID_ARRANGE_DESK_RENAME ||
       id == ID_ARRANGE_WINDOW_SWITCH || id == ID_ARRANGE_CUT || id == ID_ARRANGE_COPY || id == ID_ARRANGE_PASTE ||
-      id == ID_ARRANGE_REMOVE || id == ID_ARRANGE_GLOBAL || (id >= ID_ARRANGE_MOVE_FIRST && id < ID_ARRANGE_MOVE_FIRST + PL_MAX_DESKTOPS) ||
+      id == ID_ARRANGE_REMOVE || id == ID_ARRANGE_REMOVE_ALL || id == ID_ARRANGE_GLOBAL || id == ID_ARRANGE_SAME_POSITION || (id >= ID_ARRANGE_MOVE_FIRST && id < ID_ARRANGE_MOVE_FIRST + PL_MAX_DESKTOPS) ||
       (id >= ID_ARRANGE_COPY_FIRST && id < ID_ARRANGE_COPY_FIRST + PL_MAX_DESKTOPS)) {
     RouteToSelection(id);
     return TRUE;

@@ -1,7 +1,10 @@
 #include "PLDeskTreeCtrl.h"
 #include <windowsx.h>
+#include <shellapi.h>
 #include <algorithm>
+#include "DesktopFolder.h"
 #include "SehGuard.h"
+#include "TcxMsgBox.h"
 #include "framework/Window.h"
 #include "plDebug.h"
 #include "plWire.h"
@@ -9,10 +12,14 @@
 
 namespace {
 
-constexpr int kGlobalImage = 9, kOtherImage = 10, kWindowImage = 11;
+constexpr int kGlobalImage = 9, kOtherImage = 10, kWindowImage = 11, kUnresponsiveImage = 12, kHiddenSystemImage = 13,
+              kIconFolderImage = 14, kDesktopItemImage = 15;
+constexpr DWORD kSlowListingMs = 1000;  // listing the desktop icons with their images took long
 // State images (one-based): the glyph of a closed and of an open row; rows without children get none.
 constexpr UINT kClosedGlyph = 1, kOpenGlyph = 2;
 constexpr int kCurrentOverlay = 1;
+constexpr DWORD kProbeMs = 1000;   // a window that does not answer WM_NULL within this is not responding
+constexpr DWORD kHiddenQueryBudgetMs = 1500;  // command-line questions while listing hidden windows
 constexpr size_t kMaxQueued = 64;  // snapshots waiting for a busy UI thread; the oldest go first
 
 constexpr ListColumn kColumnLayout[CPLDeskTreeCtrl::kColumns] = {
@@ -73,6 +80,10 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
     ImageList_AddIcon(images_.get(), icon.get());
   }
   ImageList_AddIcon(images_.get(), LoadIconA(nullptr, IDI_APPLICATION));
+  for (UINT id : {IDI_UNRESPONSIVE_FOLDER, IDI_HIDDEN_SYSTEM_FOLDER, IDI_ICON_FOLDER, IDI_DESKTOP_ITEM}) {
+    UniqueIcon icon(LoadSmall(id));
+    ImageList_AddIcon(images_.get(), icon.get());
+  }
   UniqueIcon current(LoadSmall(IDI_CURRENT));
   ImageList_SetOverlayImage(images_.get(), ImageList_AddIcon(images_.get(), current.get()), kCurrentOverlay);
   ListView_SetImageList(list_, images_.get(), LVSIL_SMALL);
@@ -108,11 +119,15 @@ void CPLDeskTreeCtrl::Shutdown() {
     CLockGuard guard(lock_);
     queue_.clear();
     watched_.clear();
+    probed_.clear();
   }
   rendering_ = true;
   ListView_DeleteAllItems(list_);
   rows_.clear();
   shown_.clear();
+  desktopItems_.clear();
+  iconsListed_ = false;
+  extracted_.clear();
   list_ = nullptr;
   pldLog(4, "Leaving CPLDeskTreeCtrl::Shutdown");
 }
@@ -125,22 +140,36 @@ std::string CPLDeskTreeCtrl::DesktopName(int d) const {
   return services_.settings.desktops[d].title;
 }
 
-int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, const std::string& name) {
+int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, const std::string& name, int key) {
   Row row;
-  row.key = window ? nextKey_++ : DesktopKey(desktop);
+  row.key = key ? key : window ? nextKey_++ : DesktopKey(desktop);
   row.parent = parent;
   row.desktop = desktop;
   row.window = window;
   row.kind = kind;
   row.name = name;
   if (window) {
-    std::string cmd;
-    row.details[0] = services_.commandLine(window, cmd) && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
     DWORD pid = 0;
     DWORD tid = GetWindowThreadProcessId(window, &pid);
+    const bool hidden = desktop == kHiddenSystemDesktop;
+    std::string cmd;
+    bool known = false;
     char text[1024];
     wsprintfA(text, "%u", unsigned(pid));
     row.details[1] = text;
+    const Row* same = hidden ? FindProcessRow(row.details[1]) : nullptr;  // one process, one command line
+    if (same) {
+      row.details[0] = same->details[0];
+    } else {
+      if (!hidden) {
+        known = services_.commandLine(window, cmd);
+      } else if (std::find(silentProcesses_.begin(), silentProcesses_.end(), pid) == silentProcesses_.end() &&
+                 LONG(GetTickCount() - hiddenQueriesUntil_) < 0) {
+        known = services_.commandLine(window, cmd);
+        if (!known) silentProcesses_.push_back(pid);
+      }
+      row.details[0] = known && !cmd.empty() ? TidyCommandLine(cmd) : "Unknown";
+    }
     wsprintfA(text, "%u", unsigned(tid));
     row.details[2] = text;
     wsprintfA(text, "%08X", unsigned(UINT_PTR(window)));
@@ -151,6 +180,12 @@ int CPLDeskTreeCtrl::AddRow(int parent, int desktop, HWND window, int kind, cons
   }
   rows_.push_back(row);
   return row.key;
+}
+
+const CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::FindProcessRow(const std::string& pid) const {
+  for (const Row& r : rows_)
+    if (r.window && r.details[1] == pid) return &r;
+  return nullptr;
 }
 
 CPLDeskTreeCtrl::Row* CPLDeskTreeCtrl::Find(int key) {
@@ -252,6 +287,53 @@ void CPLDeskTreeCtrl::AddDesktopWindows(int d) {
   for (HWND w : windows) AddWindow(d, w, windows);
 }
 
+// Another program's window that no desktop holds and that is not shown as one of a desktop's
+// windows: hidden, or of a kind the desktops leave alone (tool tips, shell windows, ...).
+bool CPLDeskTreeCtrl::IsHiddenOrSystem(HWND w) const {
+  const CDeskModel& model = services_.model;
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(w, &pid) || pid == GetCurrentProcessId() || model.GetDesktopMap(w)) return false;
+  for (int s = 0; s < PL_DESKTOP_SLOTS; ++s) {
+    const auto& listed = model.Slot(s).windows;
+    if (std::find(listed.begin(), listed.end(), w) != listed.end()) return false;
+  }
+  return !IsWindowVisible(w) || !model.IsManagedWindow(w, true);
+}
+
+void CPLDeskTreeCtrl::OpenHiddenSystem() {
+  Row* folder = Find(kHiddenSystemKey);
+  if (!folder) return;
+  if (!folder->lazy) {
+    pldLog(4, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Already opened, not populating");
+    return;
+  }
+  PauseScope pause(*this);
+  const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  const DWORD started = GetTickCount();
+  // Many of these windows belong to threads that never read their messages; each unanswered
+  // command-line question holds this thread for its whole wait, so they share one budget.
+  hiddenQueriesUntil_ = started + kHiddenQueryBudgetMs;
+  std::vector<HWND> all;
+  services_.model.EnumerateDesktopWindows(all, false, true);
+  pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Enumerated %d windows", int(all.size()));
+  std::vector<HWND> found;
+  for (size_t i = 0; i < all.size(); ++i) {
+    pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Window %d=0x%08x", int(i), unsigned(UINT_PTR(all[i])));
+    if (IsHiddenOrSystem(all[i])) found.push_back(all[i]);
+  }
+  for (HWND w : found) AddWindow(kHiddenSystemDesktop, w, found);
+  pldLog(3, "CPLDeskTreeCtrl::OnHiddenSystemOpening: %d hidden or system windows listed in %u ms", int(found.size()),
+         unsigned(GetTickCount() - started));
+  if ((folder = Find(kHiddenSystemKey)) != nullptr) folder->lazy = false;
+  Changed();
+  SetCursor(before);
+}
+
+bool CPLDeskTreeCtrl::SameRow(const Row& a, const Row& b) {
+  if (a.window || b.window) return a.window == b.window && a.desktop == b.desktop;
+  return a.kind == b.kind && a.desktop == b.desktop && a.name == b.name;
+}
+
 void CPLDeskTreeCtrl::Populate() {
   pldLog(4, "Entered CPLDeskTreeCtrl::Populate");
   PauseScope pause(*this);
@@ -259,36 +341,67 @@ void CPLDeskTreeCtrl::Populate() {
   std::vector<int> expanded;
   for (const Row& r : rows_)
     if (!r.window && r.expanded) expanded.push_back(r.key);
-  std::vector<std::pair<HWND, int>> selected;
-  for (const Row& r : GetSelection()) selected.push_back({r.window, r.desktop});
+  const std::vector<Row> selected = GetSelection();
+  // A window known not to respond stays marked until the next probe says otherwise.
+  std::vector<HWND> hung;
+  for (const Row& r : rows_)
+    if (r.hung) hung.push_back(r.window);
   const bool first = rows_.empty();
+  // The rebuild drops the rows of an opened "Hidden/System windows": they are found again.
+  const Row* hiddenBefore = Find(kHiddenSystemKey);
+  const bool refillHidden = hiddenBefore && !hiddenBefore->lazy;
 
   rows_.clear();
   current_ = services_.model.Current();
   const int count = services_.model.Count();
+  const bool icons = IconsPerDesktop();
+  const auto addIconFolder = [&](int d) {
+    if (!icons) return;
+    AddRow(DesktopKey(d), d, nullptr, kKindIconFolder, "Desktop Icons", IconFolderKey(d));
+    // An expand button only while it has icons to list.
+    Find(IconFolderKey(d))->lazy = !iconsListed_ && services_.numberOfIcons(d) != 0;
+  };
   for (int d = 0; d < count; ++d) {
     AddRow(0, d, nullptr, kKindDesktopFolder, DesktopName(d));
+    addIconFolder(d);
     AddDesktopWindows(d);
   }
   AddRow(0, PL_GLOBAL_DESKTOP, nullptr, kKindDesktopFolder, DesktopName(PL_GLOBAL_DESKTOP));
+  addIconFolder(PL_GLOBAL_DESKTOP);
   AddDesktopWindows(PL_GLOBAL_DESKTOP);
   AddRow(0, kOtherDesktop, nullptr, kKindDesktopFolder, DesktopName(kOtherDesktop));
+  const int otherKey = DesktopKey(kOtherDesktop);
+  AddRow(otherKey, kOtherDesktop, nullptr, kKindDesktopFolder, "Unresponsive windows", kUnresponsiveKey);
+  AddRow(otherKey, kOtherDesktop, nullptr, kKindDesktopFolder, "Hidden/System windows", kHiddenSystemKey);
+  Find(kHiddenSystemKey)->lazy = true;
   AddDesktopWindows(kOtherDesktop);
+  if (refillHidden) OpenHiddenSystem();
+  if (icons && iconsListed_) AddIconRows();
+  const auto wasOpen = [&](int key) { return std::find(expanded.begin(), expanded.end(), key) != expanded.end(); };
   for (Row& r : rows_) {
-    if (r.window) continue;
+    if (r.window) {
+      r.hung = std::find(hung.begin(), hung.end(), r.window) != hung.end();
+      continue;
+    }
+    if (r.kind == kKindIcon) continue;
+    if (r.kind == kKindIconFolder) {  // opened by the user only
+      r.expanded = !r.lazy && wasOpen(r.key);
+      continue;
+    }
     if (first) r.expanded = r.desktop == current_ || r.desktop == PL_GLOBAL_DESKTOP;
-    else r.expanded = std::find(expanded.begin(), expanded.end(), r.key) != expanded.end();
+    else r.expanded = wasOpen(r.key);
     if (r.desktop == current_) r.expanded = true;
     if (r.desktop < PL_MAX_DESKTOPS && r.desktop != current_ && !verified_[r.desktop]) r.expanded = false;
   }
   Changed();
   Render();
-  // The selection comes back by window; a first build selects the first row.
+  // The selection comes back by window, or by kind, desktop and name; a first build selects the
+  // first row.
   rendering_ = true;
   bool any = false;
   for (size_t i = 0; i < shown_.size(); ++i) {
     const Row* r = Find(shown_[i]);
-    bool pick = r && std::find(selected.begin(), selected.end(), std::make_pair(r->window, r->desktop)) != selected.end();
+    bool pick = r && std::find_if(selected.begin(), selected.end(), [&](const Row& s) { return SameRow(s, *r); }) != selected.end();
     if (first && i == 0) pick = true;
     if (pick) {
       ListView_SetItemState(list_, int(i), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -300,10 +413,177 @@ void CPLDeskTreeCtrl::Populate() {
   pldLog(4, "Leaving CPLDeskTreeCtrl::Populate");
 }
 
-void CPLDeskTreeCtrl::ExpandAll() {
-  PauseScope pause(*this);
+void CPLDeskTreeCtrl::Refresh() {
+  pldLog(4, "Entered CPLDeskTreeCtrl::OnRefresh");
+  desktopItems_.clear();
+  iconsListed_ = false;
+  Populate();
+}
+
+// ---- Desktop icons ------------------------------------------------------------------------------
+
+namespace {
+
+// The item's image as the shell draws it: the small one of its icon location, else the large one.
+HICON ExtractItemIcon(IShellFolder* desktop, LPCITEMIDLIST item) {
+  pldLog(3, "CPLDeskTreeCtrl::ExtractIcon: Getting IExtractIcon");
+  IExtractIconA* extract = nullptr;
+  if (FAILED(desktop->GetUIObjectOf(nullptr, 1, &item, IID_IExtractIconA, nullptr, reinterpret_cast<void**>(&extract))) ||
+      !extract) {
+    pldLog(1, "CPLDeskTreeCtrl::ExtractIcon: Failed to obtain IExtractIcon of item");
+    return nullptr;
+  }
+  pldLog(3, "CPLDeskTreeCtrl::ExtractIcon: Done Getting IExtractIcon");
+  char location[1024] = {};
+  int index = 0;
+  UINT flags = 0;
+  bool located = false;
+  for (UINT how : {UINT(GIL_FORSHELL), UINT(GIL_DEFAULTICON), UINT(GIL_FORSHORTCUT)})
+    if (!located) located = SUCCEEDED(extract->GetIconLocation(how, location, sizeof location, &index, &flags));
+  HICON large = nullptr, small = nullptr;
+  if (!located) {
+    pldLog(1, "CPLDeskTreeCtrl::ExtractIcon: Failed to obtain location of item");
+  } else {
+    const HRESULT hr = extract->Extract(location, UINT(index), &large, &small, MAKELONG(32, 16));
+    // S_FALSE: the caller is to take the image from the location itself.
+    if (hr == S_FALSE && !(flags & GIL_NOTFILENAME)) ExtractIconExA(location, index, &large, &small, 1);
+    else if (FAILED(hr)) large = small = nullptr;
+    if (!large && !small) pldLog(1, "CPLDeskTreeCtrl::ExtractIcon: Failed to extact item icon");
+  }
+  extract->Release();
+  if (small && large) DestroyIcon(large);
+  return small ? small : large;
+}
+
+}  // namespace
+
+int CPLDeskTreeCtrl::ItemImage(IShellFolder* desktop, LPCITEMIDLIST item, const std::string& name) {
+  HICON icon = ExtractItemIcon(desktop, item);
+  if (!icon) {
+    SHFILEINFOA info{};
+    if (SHGetFileInfoA(reinterpret_cast<LPCSTR>(item), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_ICON | SHGFI_SMALLICON))
+      icon = info.hIcon;
+  }
+  if (!icon) return -1;
+  extracted_.emplace_back(icon);
+  // A name listed again takes its old place in the image list.
+  auto known = std::find_if(itemImages_.begin(), itemImages_.end(),
+                            [&](const std::pair<std::string, int>& p) { return p.first == name; });
+  const int image = ImageList_ReplaceIcon(images_.get(), known != itemImages_.end() ? known->second : -1, icon);
+  if (image >= 0 && known == itemImages_.end()) itemImages_.push_back({name, image});
+  return image;
+}
+
+DWORD CPLDeskTreeCtrl::ListDesktopIcons() {
+  if (iconsListed_) return 0;
+  pldLog(4, "Entered CPLDeskTreeCtrl::AddDesktopIcons");
+  const DWORD started = GetTickCount();
+  desktopItems_.clear();
+  const DesktopWalk walk = ForEachDesktopItem([&](IShellFolder* desktop, LPCITEMIDLIST item, const std::string& name) {
+    if (name.empty()) {
+      pldLog(1, "CPLDeskTreeCtrl::AddDesktopIcons: Failed to convert widestring");
+      return;
+    }
+    desktopItems_.push_back({name, extractImages_ ? ItemImage(desktop, item, name) : -1});
+  });
+  // A failed listing is not tried again until a refresh: the folders show what was found.
+  iconsListed_ = true;
+  switch (walk) {
+    case DesktopWalk::Ok: pldLog(4, "Leaving CPLDeskTreeCtrl::AddDesktopIcons=TRUE"); break;
+    case DesktopWalk::NoAllocator: pldLog(1, "CPLMain::GetDesktopIconNames: Failed to obtain shell allocator"); break;
+    case DesktopWalk::NoDesktop: pldLog(1, "CPLMain::GetDesktopIconNames: Failed to obtain reference to desktop namespace"); break;
+    case DesktopWalk::NoEnumeration: pldLog(1, "Leaving CPLMain::AddDesktopIcons=FALSE (Failed to enum desktop)"); break;
+  }
+  return GetTickCount() - started;
+}
+
+// One row per listed item under Global's folder when it is a global icon, else under the folder of
+// every desktop whose set shows it.
+void CPLDeskTreeCtrl::AddIconRows() {
+  const int count = services_.model.Count();
+  for (const DesktopItem& item : desktopItems_) {
+    std::vector<int> where;
+    if (services_.isIconOnDesktop(item.name, PL_GLOBAL_DESKTOP, false)) {
+      pldLog(3, "CPLMain::AddDesktopIcons: Icon %s on global desktop", item.name.c_str());
+      where.push_back(PL_GLOBAL_DESKTOP);
+    } else {
+      for (int d = 0; d < count; ++d)
+        if (services_.isIconOnDesktop(item.name, d, false)) {
+          pldLog(3, "CPLMain::AddDesktopIcons: Icon %s on desktop %d", item.name.c_str(), d);
+          where.push_back(d);
+        }
+    }
+    for (int d : where) {
+      if (!Find(IconFolderKey(d))) continue;
+      const int key = AddRow(IconFolderKey(d), d, nullptr, kKindIcon, item.name, nextKey_++);
+      Find(key)->image = item.image;
+    }
+  }
+  for (Row& r : rows_)
+    if (r.kind == kKindIconFolder) r.lazy = false;
+}
+
+void CPLDeskTreeCtrl::WarnIfSlow(DWORD ms) {
+  if (!extractImages_ || ms <= kSlowListingMs) return;
+  pldLog(3, "CPLDeskTreeCtrl::OnItemExpanding: Listing the desktop icons took %u ms", unsigned(ms));
+  if (pldGetDebugLevel() != 0) {
+    ShowSilenceableWarning(notify_, nullptr, "IconImageExtractionWarning", "Plurana - Desktop Icon Extraction", IDI_EXCLAMATION,
+                           "Extracting the images for your desktop icons took some time.\nThis is probably because "
+                           "debugging is enabled. You can\ndisable debugging from the View->Options menu.",
+                           {{"OK", TcxMsgBox::Default | TcxMsgBox::Escape}});
+    return;
+  }
+  const int pressed = ShowSilenceableWarning(
+      notify_, nullptr, "IconImageExtractionWarning", "Plurana - Desktop Icon Extraction", IDI_EXCLAMATION,
+      "Extracting the images for your desktop icons took some time.\nTo disable icon extraction and use a generic icon, "
+      "click Disable.",
+      {{"OK", TcxMsgBox::Default | TcxMsgBox::Escape}, {"Disable", TcxMsgBox::Plain}});
+  if (pressed == 1) {
+    extractImages_ = false;
+    CheckDlgButton(notify_, IDC_ARRANGE_EXTRACT_IMAGES, BST_UNCHECKED);
+  }
+}
+
+void CPLDeskTreeCtrl::Select(const Row& wanted) {
   for (Row& r : rows_) {
-    if (r.window && !HasChildren(r.key)) continue;
+    if (!SameRow(r, wanted)) continue;
+    // Its folders open, a desktop behind an unverified password excepted.
+    for (int up = r.parent; up;) {
+      Row* folder = Find(up);
+      if (!folder) break;
+      if (folder->desktop >= PL_MAX_DESKTOPS || folder->desktop == current_ || verified_[folder->desktop]) folder->expanded = true;
+      up = folder->parent;
+    }
+    const int key = r.key;
+    Render();
+    rendering_ = true;
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    auto at = std::find(shown_.begin(), shown_.end(), key);
+    if (at != shown_.end()) {
+      const int index = int(at - shown_.begin());
+      ListView_SetItemState(list_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      ListView_EnsureVisible(list_, index, FALSE);
+    }
+    rendering_ = false;
+    SendMessageA(notify_, WM_COMMAND, MAKEWPARAM(1025, 0), LPARAM(list_));
+    return;
+  }
+}
+
+void CPLDeskTreeCtrl::ExpandAll() {
+  if (Dragging()) return;  // the rows must stay where they are under the pointer until the drop
+  PauseScope pause(*this);
+  OpenHiddenSystem();
+  DWORD listing = 0;
+  if (Find(IconFolderKey(0)) && !iconsListed_) {
+    const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    listing = ListDesktopIcons();
+    AddIconRows();
+    Changed();
+    SetCursor(before);
+  }
+  for (Row& r : rows_) {
+    if ((r.window || r.kind == kKindIcon) && !HasChildren(r.key)) continue;
     // A desktop behind a password opens only once it was given.
     if (!r.window && r.desktop < PL_MAX_DESKTOPS && r.desktop != current_ && !verified_[r.desktop]) {
       const DesktopSettings& s = services_.settings.desktops[r.desktop];
@@ -313,6 +593,7 @@ void CPLDeskTreeCtrl::ExpandAll() {
     r.expanded = true;
   }
   Render();
+  WarnIfSlow(listing);
 }
 
 // A click on a row's glyph opens or closes it; a closed desktop behind a password opens only
@@ -320,8 +601,23 @@ void CPLDeskTreeCtrl::ExpandAll() {
 void CPLDeskTreeCtrl::ToggleAt(int index) {
   if (index < 0 || size_t(index) >= shown_.size()) return;
   Row* row = Find(shown_[size_t(index)]);
-  if (!row || !HasChildren(row->key)) return;
-  if (!row->expanded && !row->window && row->desktop < PL_MAX_DESKTOPS && row->desktop != current_) {
+  if (!row || !(HasChildren(row->key) || row->lazy)) return;
+  DWORD listing = 0;
+  if (row->lazy && row->kind == kKindIconFolder) {
+    // The first opening of any icon folder fills all of them.
+    const int key = row->key;
+    PauseScope pause(*this);
+    const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    listing = ListDesktopIcons();
+    AddIconRows();
+    Changed();
+    SetCursor(before);
+    if (!(row = Find(key))) return;
+  } else if (row->lazy) {
+    OpenHiddenSystem();
+    if (!(row = Find(shown_[size_t(index)]))) return;
+  }
+  if (!row->expanded && row->kind == kKindDesktopFolder && row->desktop < PL_MAX_DESKTOPS && row->desktop != current_) {
     const int d = row->desktop, key = row->key;
     if (!verified_[current_] && !services_.verifyDesktop(current_)) return;
     verified_[current_] = true;
@@ -332,11 +628,19 @@ void CPLDeskTreeCtrl::ToggleAt(int index) {
   }
   row->expanded = !row->expanded;
   Render();
+  WarnIfSlow(listing);
 }
 
 // ---- The list control ---------------------------------------------------------------------------
 
+std::string CPLDeskTreeCtrl::Label(const Row& row) { return row.hung ? row.name + " - Not Responding" : row.name; }
+
 int CPLDeskTreeCtrl::RowImage(const Row& row) {
+  if (row.hung) return I_IMAGENONE;
+  if (row.key == kUnresponsiveKey) return kUnresponsiveImage;
+  if (row.key == kHiddenSystemKey) return kHiddenSystemImage;
+  if (row.kind == kKindIconFolder) return kIconFolderImage;
+  if (row.kind == kKindIcon) return row.image >= 0 ? row.image : kDesktopItemImage;
   if (!row.window) return row.desktop < PL_MAX_DESKTOPS ? row.desktop : row.desktop == PL_GLOBAL_DESKTOP ? kGlobalImage : kOtherImage;
   for (const auto& known : iconImages_)
     if (known.first == row.window) return known.second;
@@ -388,15 +692,15 @@ void CPLDeskTreeCtrl::Render() {
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_INDENT | LVIF_PARAM | LVIF_STATE;
     item.iItem = int(shown_.size());
-    item.pszText = const_cast<char*>(row->name.c_str());
+    const std::string label = Label(*row);
+    item.pszText = const_cast<char*>(label.c_str());
     item.iImage = RowImage(*row);
     item.iIndent = f.depth;
     item.lParam = row->key;
     item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT;
-    if (clipboardCut_ && row->window &&
-        std::find(clipboard_.begin(), clipboard_.end(), std::make_pair(row->window, row->desktop)) != clipboard_.end())
+    if (clipboardCut_ && std::find_if(clipboard_.begin(), clipboard_.end(), [&](const Clip& c) { return c.Is(*row); }) != clipboard_.end())
       item.state |= LVIS_CUT;
-    if (HasChildren(row->key)) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
+    if (HasChildren(row->key) || row->lazy) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
     if (!row->window && row->desktop == current_) item.state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
     if (std::find(selected.begin(), selected.end(), row->key) != selected.end()) item.state |= LVIS_SELECTED;
     if (row->key == focusKey) item.state |= LVIS_FOCUSED;
@@ -453,8 +757,11 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
       const Row* row = index >= 0 && size_t(index) < shown_.size() ? Find(shown_[size_t(index)]) : nullptr;
       if (!row) return true;
       const Row copy = *row;
-      if (copy.window) SwitchToWindow(copy);
-      else if (copy.desktop < services_.model.Count() && copy.desktop != current_) SwitchToDesktop(copy.desktop);
+      if (copy.window) {
+        if (!SwitchToWindow(copy)) MessageBeep(MB_OK);
+      }
+      else if (copy.kind == kKindDesktopFolder && copy.desktop < services_.model.Count() && copy.desktop != current_)
+        SwitchToDesktop(copy.desktop);
       else ToggleAt(index);
       return true;
     }
@@ -516,10 +823,12 @@ void CPLDeskTreeCtrl::BeginDrag(int index) {
   std::vector<Row> rows = GetSelection();
   if (std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.key == start->key; }) == rows.end())
     rows.assign(1, *start);
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Row& r) { return !r.window || r.desktop > PL_GLOBAL_DESKTOP; }),
-             rows.end());
-  if (rows.empty()) return;
-  pldLog(3, "CPLDeskTreeCtrl::BeginDrag: %d window(s)", int(rows.size()));
+  if (std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return !CanDrag(r); }) != rows.end()) {
+    pldLog(3, "CPLDeskTreeCtrl::OnBeginDrag: One or more items cannot be dragged");
+    MessageBeep(MB_OK);
+    return;
+  }
+  pldLog(3, "CPLDeskTreeCtrl::BeginDrag: %d row(s)", int(rows.size()));
   dragged_ = std::move(rows);
   dragPause_ = std::make_unique<PauseScope>(*this);
   SetCapture(notify_);
@@ -541,8 +850,11 @@ int CPLDeskTreeCtrl::DropTarget(LPARAM parentPoint, bool copy) const {
   if (!row) return -1;
   const int d = row->desktop;
   if (!(d < services_.model.Count() || (!copy && d == PL_GLOBAL_DESKTOP))) return -1;
-  for (const Row& r : dragged_)
-    if (r.desktop != d && (!copy || !services_.model.IsWindowOnDesktop(r.window, d))) return d;
+  for (const Row& r : dragged_) {
+    if (r.kind == kKindIcon ? CanTakeIcon(r, d, !copy)
+                            : r.desktop != d && (!copy || !services_.model.IsWindowOnDesktop(r.window, d)))
+      return d;
+  }
   return -1;
 }
 
@@ -578,7 +890,9 @@ bool CPLDeskTreeCtrl::OnDragMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (d >= 0)
         for (const Row& r : rows) {
           if (r.desktop == d) continue;
-          if (!copy) MoveWindow(r, d);
+          if (r.kind == kKindIcon) {
+            if (CanTakeIcon(r, d, !copy)) copy ? CopyIcon(r, d) : MoveIcon(r, d);
+          } else if (!copy) MoveWindow(r, d);
           else if (!services_.model.IsWindowOnDesktop(r.window, d)) CopyWindow(r, d);
         }
       dragPause_.reset();
@@ -598,16 +912,41 @@ bool CPLDeskTreeCtrl::OnDragMessage(UINT msg, WPARAM wp, LPARAM lp) {
 void CPLDeskTreeCtrl::Update(unsigned type) {
   Snapshot s;
   s.type = type;
-  std::vector<HWND> watched;
+  std::vector<HWND> watched, askable;
   {
     CLockGuard guard(lock_);
     s.generation = generation_;
     watched = watched_;
+    askable = probed_;
   }
   if (type == 0) {
+    // One probe per thread: its windows answer or hang together. A probe of a hung thread takes
+    // up to kProbeMs; a pause asked for meanwhile waits for that one probe only, the windows not
+    // reached yet keep their state until the next update.
+    const DWORD self = GetCurrentProcessId();
+    std::vector<std::pair<DWORD, bool>> probed;  // thread, hung
     for (HWND w : watched) {
+      if (updaters_[0] && updaters_[0]->Interrupted()) break;
+      DWORD pid = 0;
+      const DWORD tid = GetWindowThreadProcessId(w, &pid);
+      if (!tid) continue;
+      bool hung = false;
+      // The UI thread waits for this thread in a pause: never ask it. Hidden and system windows
+      // are not asked either: many belong to threads that never read their messages.
+      if (pid != self && std::find(askable.begin(), askable.end(), w) != askable.end()) {
+        auto known = std::find_if(probed.begin(), probed.end(), [&](const std::pair<DWORD, bool>& p) { return p.first == tid; });
+        if (known != probed.end()) {
+          hung = known->second;
+        } else {
+          DWORD_PTR answer = 0;
+          hung = !SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kProbeMs, &answer);
+          if (hung && !IsWindow(w)) continue;  // gone, not hung
+          probed.push_back({tid, hung});
+        }
+      }
       char title[1024] = "";
-      if (IsWindow(w) && GetWindowTextA(w, title, sizeof title) > 0) s.titles.push_back({w, title});
+      GetWindowTextA(w, title, sizeof title);
+      s.titles.push_back({w, title, hung});
     }
   } else {
     for (HWND w : watched) {
@@ -626,8 +965,13 @@ void CPLDeskTreeCtrl::Changed() {
   CLockGuard guard(lock_);
   ++generation_;
   watched_.clear();
-  for (const Row& r : rows_)
-    if (r.window && std::find(watched_.begin(), watched_.end(), r.window) == watched_.end()) watched_.push_back(r.window);
+  probed_.clear();
+  for (const Row& r : rows_) {
+    if (!r.window) continue;
+    if (std::find(watched_.begin(), watched_.end(), r.window) == watched_.end()) watched_.push_back(r.window);
+    if (r.desktop <= PL_GLOBAL_DESKTOP && std::find(probed_.begin(), probed_.end(), r.window) == probed_.end())
+      probed_.push_back(r.window);
+  }
 }
 
 void CPLDeskTreeCtrl::OnSnapshots() {
@@ -651,16 +995,25 @@ void CPLDeskTreeCtrl::OnSnapshots() {
 }
 
 void CPLDeskTreeCtrl::ApplyTitles(const Snapshot& s) {
-  for (const auto& t : s.titles) {
+  for (const Title& t : s.titles) {
     for (Row& r : rows_) {
-      if (r.window != t.first || r.name == t.second) continue;
-      r.name = t.second;
+      if (r.window != t.window) continue;
+      const bool renamed = !t.text.empty() && r.name != t.text;
+      if (!renamed && r.hung == t.hung) continue;
+      if (renamed) r.name = t.text;
+      if (r.hung != t.hung)
+        pldLog(3, "CPLDeskTreeCtrl::UpdateTitles: Window %08X %s", unsigned(UINT_PTR(r.window)),
+               t.hung ? "not responding" : "responding again");
+      r.hung = t.hung;
       auto at = std::find(shown_.begin(), shown_.end(), r.key);
       if (at == shown_.end()) continue;
+      const std::string label = Label(r);
       LVITEMA item{};
-      item.iSubItem = 0;
-      item.pszText = const_cast<char*>(r.name.c_str());
-      SendMessageA(list_, LVM_SETITEMTEXTA, WPARAM(at - shown_.begin()), LPARAM(&item));
+      item.mask = LVIF_TEXT | LVIF_IMAGE;
+      item.iItem = int(at - shown_.begin());
+      item.pszText = const_cast<char*>(label.c_str());
+      item.iImage = RowImage(r);
+      SendMessageA(list_, LVM_SETITEMA, 0, LPARAM(&item));
     }
   }
 }
@@ -692,6 +1045,7 @@ void CPLDeskTreeCtrl::ApplyWindows(const Snapshot& s) {
     if (map && !(map & ((1u << current_) | (1u << PL_GLOBAL_DESKTOP)))) continue;  // on its way out
     const int d = (map & (1u << PL_GLOBAL_DESKTOP)) || services_.isPersistentGlobal(w) ? PL_GLOBAL_DESKTOP : current_;
     pldLog(3, "CPLDeskTreeCtrl::FindAndAddNewWindows: Adding window %08X to Desktop %u", unsigned(UINT_PTR(w)), unsigned(d));
+    DeleteWindowRows(w, kHiddenSystemDesktop);  // no longer hidden
     AddWindow(d, w, {});
     changed = true;
   }
@@ -703,9 +1057,9 @@ void CPLDeskTreeCtrl::ApplyWindows(const Snapshot& s) {
 // ---- Operations ---------------------------------------------------------------------------------
 
 bool CPLDeskTreeCtrl::CutOrCopy(const std::vector<Row>& rows, bool cut) {
-  std::vector<std::pair<HWND, int>> taken;
+  std::vector<Clip> taken;
   for (const Row& r : rows)
-    if (r.window && r.desktop <= PL_GLOBAL_DESKTOP) taken.push_back({r.window, r.desktop});
+    if ((r.window || r.kind == kKindIcon) && r.desktop <= PL_GLOBAL_DESKTOP) taken.push_back({r.window, r.name, r.desktop});
   if (taken.empty()) {
     MessageBeep(MB_OK);
     return false;
@@ -720,8 +1074,17 @@ bool CPLDeskTreeCtrl::CanPaste(int d) const {
   // Copies go to real desktops only; a cut window may also become global.
   const bool target = (d >= 0 && d < services_.model.Count()) || (clipboardCut_ && d == PL_GLOBAL_DESKTOP);
   if (clipboard_.empty() || !target) return false;
-  for (const auto& clip : clipboard_)
-    if (!IsWindow(clip.first) || clip.second == d || services_.model.IsWindowOnDesktop(clip.first, d)) return false;
+  for (const Clip& clip : clipboard_) {
+    if (!clip.window) {
+      Row icon;
+      icon.kind = kKindIcon;
+      icon.name = clip.icon;
+      icon.desktop = clip.desktop;
+      if (!CanTakeIcon(icon, d, clipboardCut_)) return false;
+    } else if (!IsWindow(clip.window) || clip.desktop == d || services_.model.IsWindowOnDesktop(clip.window, d)) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -732,9 +1095,21 @@ bool CPLDeskTreeCtrl::Paste(int d) {
   }
   PauseScope pause(*this);
   bool all = true;
-  for (const auto& clip : std::vector<std::pair<HWND, int>>(clipboard_)) {
-    if (clipboardCut_ ? services_.moveWindow(clip.first, d) : services_.copyWindow(clip.first, d)) {
-      if (clipboardCut_) clipboard_.erase(std::find(clipboard_.begin(), clipboard_.end(), clip));
+  for (const Clip& clip : std::vector<Clip>(clipboard_)) {
+    if (!clip.window) {
+      if (services_.moveCopyIcon(clipboardCut_, clip.icon, d, clip.desktop)) {
+        if (clipboardCut_)
+          clipboard_.erase(std::find_if(clipboard_.begin(), clipboard_.end(),
+                                        [&](const Clip& c) { return !c.window && c.icon == clip.icon && c.desktop == clip.desktop; }));
+      } else {
+        all = false;
+        pldLog(1, "CPLDeskTreeCtrl::Paste: Failed to %s icon %s", clipboardCut_ ? "move" : "copy", clip.icon.c_str());
+        MessageBeep(MB_OK);
+      }
+    } else if (clipboardCut_ ? services_.moveWindow(clip.window, d) : services_.copyWindow(clip.window, d)) {
+      if (clipboardCut_)
+        clipboard_.erase(std::find_if(clipboard_.begin(), clipboard_.end(),
+                                      [&](const Clip& c) { return c.window == clip.window && c.desktop == clip.desktop; }));
     } else {
       all = false;
       MessageBoxA(notify_, clipboardCut_ ? "Failed to move window, the window failed to respond." : "Failed to copy window, the window failed to respond.",
@@ -811,6 +1186,97 @@ bool CPLDeskTreeCtrl::CopyWindow(const Row& row, int d) {
   return ok;
 }
 
+// Slot d takes the icon when it is a desktop (or Global, for a move) that does not show it yet and
+// is not the one it comes from; a global icon is not copied, nor is anything copied to Global.
+bool CPLDeskTreeCtrl::CanTakeIcon(const Row& row, int d, bool move) const {
+  if (row.kind != kKindIcon || row.desktop > PL_GLOBAL_DESKTOP || d == row.desktop) return false;
+  if (!(d >= 0 && d < services_.model.Count()) && !(move && d == PL_GLOBAL_DESKTOP)) return false;
+  if (!move && row.desktop == PL_GLOBAL_DESKTOP) return false;
+  return !services_.isIconOnDesktop(row.name, d, true);
+}
+
+// Only an icon that another desktop also shows leaves a desktop: none is lost from every desktop.
+bool CPLDeskTreeCtrl::CanRemoveIcon(const Row& row) const {
+  return row.kind == kKindIcon && row.desktop < PL_MAX_DESKTOPS && services_.isIconOnOtherDesktop(row.name, row.desktop);
+}
+
+bool CPLDeskTreeCtrl::CanDrag(const Row& row) const {
+  if (row.kind == kKindIcon) return CanRemoveIcon(row);
+  return row.window && row.desktop <= PL_GLOBAL_DESKTOP;
+}
+
+bool CPLDeskTreeCtrl::MoveIcon(const Row& row, int d) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::MoveIcon(%X, %u, %u)", unsigned(row.key), unsigned(d), 1u);
+  return TakeIcon(row, d, true);
+}
+
+bool CPLDeskTreeCtrl::CopyIcon(const Row& row, int d) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::CopyIcon(%X, %u, %u)", unsigned(row.key), unsigned(d), 1u);
+  return TakeIcon(row, d, false);
+}
+
+// The icon goes (or is copied) to slot d and its new row is selected.
+bool CPLDeskTreeCtrl::TakeIcon(const Row& row, int d, bool move) {
+  if (!CanTakeIcon(row, d, move)) {
+    MessageBeep(MB_OK);
+    return false;
+  }
+  // A desktop behind a password takes no copy before it was given.
+  if (!move && d != current_ && !verified_[d]) {
+    if (!services_.verifyDesktop(d)) return false;
+    verified_[d] = true;
+  }
+  PauseScope pause(*this);
+  const bool ok = services_.moveCopyIcon(move, row.name, d, row.desktop);
+  if (!ok) {
+    pldLog(1, "CPLDeskTreeCtrl::%sIcon: Failure in CPLMain::MoveCopyIconToDesktop", move ? "Move" : "Copy");
+    MessageBeep(MB_OK);
+  }
+  Populate();
+  if (ok) {
+    Row taken = row;
+    taken.desktop = d;
+    Select(taken);
+  }
+  return ok;
+}
+
+bool CPLDeskTreeCtrl::RemoveIcon(const Row& row) {
+  if (!CanRemoveIcon(row)) {
+    pldLog(3, "CPLDeskTreeCtrl::RemoveIcon: %s is on no other desktop, not removed", row.name.c_str());
+    MessageBeep(MB_OK);
+    return false;
+  }
+  PauseScope pause(*this);
+  const bool ok = services_.removeIcon(row.name, row.desktop);
+  if (!ok) MessageBeep(MB_OK);
+  Populate();
+  return ok;
+}
+
+// The icon's place on its desktop (the current one for a global icon) becomes its place on all.
+bool CPLDeskTreeCtrl::PositionGlobally(const Row& row) {
+  if (row.kind != kKindIcon || row.desktop > PL_GLOBAL_DESKTOP) {
+    pldLog(1, "CPLDeskTreeCtrl::OnPositionGlobally: Bad context item");
+    return false;
+  }
+  const int d = row.desktop == PL_GLOBAL_DESKTOP ? current_ : row.desktop;
+  PauseScope pause(*this);
+  if (d == current_) services_.saveCurrentIcons();  // where it is on the screen now
+  POINT at{};
+  if (!services_.iconPosition(d, row.name, at)) {
+    pldLog(1, "CPLDeskTreeCtrl::OnPositionGlobally: Failed to find position of icon %s", row.name.c_str());
+    MessageBeep(MB_OK);
+    return false;
+  }
+  if (!services_.positionIconEverywhere(row.name, at.x, at.y, d)) {
+    pldLog(1, "CPLDeskTreeCtrl::OnPositionGlobally: Failed to position icon %s globally", row.name.c_str());
+    MessageBeep(MB_OK);
+    return false;
+  }
+  return true;
+}
+
 // A window that also lives on another desktop only leaves this one; the only copy is closed, and
 // when it does not answer the user may end its process.
 bool CPLDeskTreeCtrl::CloseWindow(const Row& row) {
@@ -823,26 +1289,49 @@ bool CPLDeskTreeCtrl::CloseWindow(const Row& row) {
   if (!IsOnlyCopy(row)) {
     services_.removeFromDesktop(row.window, row.desktop);
   } else if (IsWindow(row.window)) {
-    DWORD_PTR answer = 0;
-    if (SendMessageTimeoutA(row.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer)) {
-      if (!IsWindow(row.window)) services_.removeFromDesktop(row.window, row.desktop);
-    } else if (MessageBoxA(notify_,
-                           "Failed to close window, the window is not responding.\nDo you want to terminate the "
-                           "process to which this\nwindow belongs?",
-                           "Close Failed", MB_YESNO | MB_ICONHAND) != IDYES) {
-      ok = false;
-    } else {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(row.window, &pid);
-      UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-      if (!process || !TerminateProcess(process.get(), 1)) {
-        MessageBoxA(notify_, "Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
-        ok = false;
-      }
-    }
+    ok = CloseForGood(row);
   }
   Populate();
   return ok;
+}
+
+// The window is closed on every desktop at once, whatever copies it has.
+bool CPLDeskTreeCtrl::CloseWindowEverywhere(const Row& row) {
+  pldLog(4, "Entered CPLDeskTreeCtrl::OnCloseWindowAll(%X)", unsigned(UINT_PTR(row.window)));
+  if (!row.window || row.desktop > PL_GLOBAL_DESKTOP) {
+    pldLog(1, "CPLDeskTreeCtrl::OnCloseWindowAll: Bad context item");
+    return false;
+  }
+  PauseScope pause(*this);
+  const bool ok = !IsWindow(row.window) || CloseForGood(row);
+  Populate();
+  return ok;
+}
+
+// WM_CLOSE; a window gone afterwards leaves every desktop it was on. One that does not answer may
+// have its process ended, if the user says so.
+bool CPLDeskTreeCtrl::CloseForGood(const Row& row) {
+  const DWORD map = services_.model.GetDesktopMap(row.window) | (row.desktop <= PL_GLOBAL_DESKTOP ? 1u << row.desktop : 0);
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutA(row.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer)) {
+    if (!IsWindow(row.window))
+      for (int d = 0; d <= PL_GLOBAL_DESKTOP; ++d)
+        if (map & (1u << d)) services_.removeFromDesktop(row.window, d);
+    return true;
+  }
+  if (MessageBoxA(notify_,
+                  "Failed to close window, the window is not responding.\nDo you want to terminate the "
+                  "process to which this\nwindow belongs?",
+                  "Close Failed", MB_YESNO | MB_ICONHAND) != IDYES)
+    return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(row.window, &pid);
+  UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+  if (!process || !TerminateProcess(process.get(), 1)) {
+    MessageBoxA(notify_, "Failed to terminate process.", "Termination failure", MB_OK | MB_ICONHAND);
+    return false;
+  }
+  return true;
 }
 
 bool CPLDeskTreeCtrl::SwitchToDesktop(int d) {
@@ -858,7 +1347,9 @@ bool CPLDeskTreeCtrl::SwitchToDesktop(int d) {
 }
 
 bool CPLDeskTreeCtrl::SwitchToWindow(const Row& row) {
-  if (!row.window || !IsWindow(row.window)) return false;
+  if (row.kind == kKindIcon) return SwitchToDesktop(row.desktop);
+  // The windows of the Other folders belong to no desktop: there is nothing to switch to.
+  if (!row.window || !IsWindow(row.window) || row.desktop > PL_GLOBAL_DESKTOP) return false;
   if (row.desktop < services_.model.Count() && row.desktop != current_ && !SwitchToDesktop(row.desktop)) return false;
   if (IsIconic(row.window)) ShowWindowAsync(row.window, SW_RESTORE);
   SetForegroundWindow(row.window);
@@ -890,26 +1381,52 @@ void CPLDeskTreeCtrl::UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows
     InsertMenuA(copy, UINT(p), MF_BYPOSITION | MF_STRING, UINT_PTR(116 + p), text);
     InsertMenuA(move, UINT(p), MF_BYPOSITION | MF_STRING, UINT_PTR(106 + p), text);
   }
-  bool windowsOnly = !rows.empty(), beyond = false, single = rows.size() == 1;
+  bool windowsOnly = !rows.empty(), iconsOnly = !rows.empty(), beyond = false, single = rows.size() == 1;
+  bool removable = true;  // every icon row may leave its desktop
+  const auto grey = [](HMENU menu, UINT id) { EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED); };
   for (const Row& r : rows) {
     if (!r.window) windowsOnly = false;
+    if (r.kind != kKindIcon) iconsOnly = false;
     if (r.desktop > PL_GLOBAL_DESKTOP) beyond = true;
+    if (r.kind == kKindIcon) {
+      removable = removable && CanRemoveIcon(r);
+      for (int i = 0; i < count; ++i) {
+        if (!CanTakeIcon(r, i, false)) grey(copy, UINT(116 + i));
+        if (!CanTakeIcon(r, i, true)) grey(move, UINT(106 + i));
+      }
+      if (!CanTakeIcon(r, PL_GLOBAL_DESKTOP, true)) grey(move, 32868);
+      continue;
+    }
     for (int i = 0; i < count; ++i) {
       if (!r.window || !(r.desktop == i || services_.model.IsWindowOnDesktop(r.window, i))) continue;
-      EnableMenuItem(copy, UINT(116 + i), MF_BYCOMMAND | MF_GRAYED);
-      EnableMenuItem(move, UINT(106 + i), MF_BYCOMMAND | MF_GRAYED);
+      grey(copy, UINT(116 + i));
+      grey(move, UINT(106 + i));
     }
-    if (r.desktop == PL_GLOBAL_DESKTOP) EnableMenuItem(move, 32868, MF_BYCOMMAND | MF_GRAYED);
+    if (r.desktop == PL_GLOBAL_DESKTOP) grey(move, 32868);
   }
-  EnableMenuItem(move, 32876, MF_BYCOMMAND | MF_GRAYED);  // hidden windows: not offered
-  EnableMenuItem(popup, 32842, MF_BYCOMMAND | (single && !beyond ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(popup, 32826, MF_BYCOMMAND | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED));
-  ModifyMenuA(popup, 32826, MF_BYCOMMAND | MF_STRING | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED), 32826,
+  if (beyond) {  // windows of the Other folders are not moved or copied from the tree
+    for (int i = 0; i < count; ++i) {
+      grey(copy, UINT(116 + i));
+      grey(move, UINT(106 + i));
+    }
+    grey(move, 32868);
+  }
+  grey(move, 32876);  // hidden windows: not offered
+  // Switching to an icon's row switches to its desktop: a desktop other than the current one.
+  bool switchable = single && !beyond;
+  if (single && rows[0].kind == kKindIcon)
+    switchable = rows[0].desktop < services_.model.Count() && rows[0].desktop != current_;
+  EnableMenuItem(popup, 32842, MF_BYCOMMAND | (switchable ? MF_ENABLED : MF_GRAYED));
+  const bool canRemove = (windowsOnly || (iconsOnly && removable)) && !beyond;
+  ModifyMenuA(popup, 32826, MF_BYCOMMAND | MF_STRING | (canRemove ? MF_ENABLED : MF_GRAYED), 32826,
               windowsOnly && single && IsOnlyCopy(rows[0]) ? "C&lose\tDEL" : "&Remove\tDEL");
   if (windowsOnly) DeleteMenu(popup, 32885, MF_BYCOMMAND);
-  for (UINT id : {32834u, 32833u}) EnableMenuItem(popup, id, MF_BYCOMMAND | (windowsOnly && !beyond ? MF_ENABLED : MF_GRAYED));
+  else EnableMenuItem(popup, 32885, MF_BYCOMMAND | (iconsOnly ? MF_ENABLED : MF_GRAYED));
+  for (UINT id : {32834u, 32833u})
+    EnableMenuItem(popup, id, MF_BYCOMMAND | ((windowsOnly || iconsOnly) && !beyond ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(popup, 32835, MF_BYCOMMAND | (single && CanPaste(rows[0].desktop) ? MF_ENABLED : MF_GRAYED));
-  // Not offered in this window: icon positions and closing on every desktop at once.
-  for (UINT id : {32885u, 32832u}) EnableMenuItem(popup, id, MF_BYCOMMAND | MF_GRAYED);
+  // Closing on every desktop at once: for windows that have more than this copy.
+  const bool everywhere = windowsOnly && !beyond && !rows.empty() && !IsOnlyCopy(rows.back());
+  EnableMenuItem(popup, 32832, MF_BYCOMMAND | (everywhere ? MF_ENABLED : MF_GRAYED));
   pldLog(4, "Leaving CPLDeskTreeCtrl::UpdateWindowMenu");
 }

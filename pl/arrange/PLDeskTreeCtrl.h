@@ -1,17 +1,22 @@
 // CPLDeskTreeCtrl: the desktop tree of the Arrange window, drawn in a report-style list view. Its
 // roots are the desktops (the current one marked with an overlay), "Global" and "Other windows";
 // under each are its top-level windows, owned windows under their owner when it is on the same
-// desktop. Rows with children open and close with a click on their glyph (or Enter); a double
+// desktop. While desktop icons are kept per desktop, each desktop and Global also has a "Desktop
+// Icons" folder: the first opening of any of them lists the shell's desktop folder once (with the
+// items' own images when extraction is on) and fills all of them, each icon under the desktops
+// whose set shows it (a global icon under Global only). Refresh lists them again. Rows with children open and close with a click on their glyph (or Enter); a double
 // click switches to the desktop or window.
 //
 // Two CPLTreeUpdater threads keep it in step: one reads the titles of the listed windows every
-// 200 ms, the other every second finds the windows that died or were hidden and the visible ones
+// 200 ms and asks each of their threads whether it answers (a window that does not is labelled
+// " - Not Responding" and loses its icon until it answers again), the other every second finds the windows that died or were hidden and the visible ones
 // that are new. They only read facts about windows and queue them; the tree applies them on the
 // UI thread when the window receives kSnapshotMessage. A snapshot taken before the UI thread
 // changed the rows (generation) is dropped. UI thread only, except the snapshot queue.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +29,14 @@
 enum : int { kKindFolder = 1, kKindItem = 2, kKindWindows = 4, kKindIcons = 8 };
 constexpr int kKindDesktopFolder = kKindFolder | kKindWindows;
 constexpr int kKindWindow = kKindItem | kKindWindows;
+constexpr int kKindIconFolder = kKindFolder | kKindIcons;
+constexpr int kKindIcon = kKindItem | kKindIcons;
 constexpr int kOtherDesktop = 10;  // the "Other windows" folder and its windows
+// The two folders under "Other windows" (kOtherDesktop): "Unresponsive windows", which never holds
+// a row and takes no drop, and "Hidden/System windows", filled when first opened with the windows
+// of other programs that are on no desktop and not shown (hidden, or left alone by the desktops).
+constexpr int kUnresponsiveKey = 12, kHiddenSystemKey = 13;
+constexpr int kHiddenSystemDesktop = 13;  // the rows under "Hidden/System windows"
 
 class CPLDeskTreeCtrl {
  public:
@@ -39,7 +51,10 @@ class CPLDeskTreeCtrl {
     int kind = 0;
     std::string name;
     bool expanded = false;
+    bool lazy = false;  // a folder whose rows are added when it is first opened
+    bool hung = false;  // the window did not answer the last probe: marked, and shown without its icon
     std::string details[5];  // window rows: command line, process, thread, window id, class
+    int image = -1;          // icon rows: the item's extracted image; -1 the generic one
   };
 
   explicit CPLDeskTreeCtrl(ArrangeServices& services);
@@ -52,7 +67,10 @@ class CPLDeskTreeCtrl {
   void Shutdown();
   HWND Control() const { return list_; }
 
-  void Populate();      // rebuilds every row from the model
+  void Populate();      // rebuilds every row from the model (the desktop folder's list is kept)
+  void Refresh();       // as Populate, and the desktop folder is listed again on the next opening
+  // Whether the images of desktop icons are extracted from their items when they are listed.
+  void SetExtractImages(bool on) { extractImages_ = on; }
   void ExpandAll();
   void OnSnapshots();   // applies what the updaters queued
   bool OnNotify(NMHDR* header, LRESULT* result);
@@ -65,14 +83,24 @@ class CPLDeskTreeCtrl {
   bool MoveWindow(const Row& row, int d);
   bool CopyWindow(const Row& row, int d);
   bool CloseWindow(const Row& row);
+  bool CloseWindowEverywhere(const Row& row);
   bool SwitchToDesktop(int d);
-  bool SwitchToWindow(const Row& row);
+  bool SwitchToWindow(const Row& row);  // an icon row: its desktop
+  // Icon rows: moved or copied to slot d (a desktop, or 9 Global for a move), taken off their
+  // desktop when another desktop also shows them, or given their place on every desktop.
+  bool MoveIcon(const Row& row, int d);
+  bool CopyIcon(const Row& row, int d);
+  bool RemoveIcon(const Row& row);
+  bool PositionGlobally(const Row& row);
+  bool CanTakeIcon(const Row& row, int d, bool move) const;
+  bool CanRemoveIcon(const Row& row) const;
+  bool CanDrag(const Row& row) const;
   // Fills the move and copy pop-ups of a "&Window/Icon" menu and greys what the rows do not allow.
   void UpdateWindowMenu(HMENU popup, const std::vector<Row>& rows) const;
   bool IsOnlyCopy(const Row& row) const;  // removing it closes the window
-  // The tree's own clipboard of windows: cut (a paste moves them and empties it) or copied (a paste
-  // copies them and keeps them). Paste onto desktop d is allowed when no window of it lives on d or
-  // was taken from d.
+  // The tree's own clipboard of windows and icons: cut (a paste moves them and empties it) or copied
+  // (a paste copies them and keeps them). Paste onto desktop d is allowed when none of them lives on
+  // d or was taken from d.
   bool CutOrCopy(const std::vector<Row>& rows, bool cut);
   bool CanPaste(int d) const;
   bool Paste(int d);
@@ -80,7 +108,7 @@ class CPLDeskTreeCtrl {
   static bool CanEdit(const Row& row);
   bool EditFocused();  // starts editing the focused row's name
 
-  // Window rows dragged with the mouse (from LVN_BEGINDRAG, the parent holding the capture) onto
+  // Window and icon rows (CanDrag) dragged with the mouse (from LVN_BEGINDRAG, the parent holding the capture) onto
   // a desktop's row, a window row of it, or Global: moved there, copied with Ctrl held at the drop.
   // Esc, a lost capture or a drop elsewhere cancels. The updaters rest while a drag lasts.
   bool Dragging() const { return !dragged_.empty(); }
@@ -101,10 +129,15 @@ class CPLDeskTreeCtrl {
   };
 
  private:
+  struct Title {
+    HWND window;
+    std::string text;  // empty: the window has none, the row keeps its name
+    bool hung;
+  };
   struct Snapshot {
     unsigned type;
     LONG generation;
-    std::vector<std::pair<HWND, std::string>> titles;  // type 0: live listed windows
+    std::vector<Title> titles;                         // type 0: live listed windows
     std::vector<HWND> dead, hidden;                    // type 1: listed windows gone / not visible
     std::vector<HWND> visible;                         // type 1: visible top-level windows
   };
@@ -112,19 +145,45 @@ class CPLDeskTreeCtrl {
   void Update(unsigned type);  // updater threads
   void Changed();              // rows changed: new generation, new watch list, redraw
   void Render();
-  int AddRow(int parent, int desktop, HWND window, int kind, const std::string& name);
+  int AddRow(int parent, int desktop, HWND window, int kind, const std::string& name, int key = 0);
   void AddWindow(int d, HWND w, const std::vector<HWND>& sameDesktop, int depth = 0);
   void AddDesktopWindows(int d);
+  struct Clip {
+    HWND window;       // a window, or null for an icon
+    std::string icon;  // the icon's name
+    int desktop;       // where it was taken from
+    bool Is(const Row& r) const { return r.desktop == desktop && (window ? r.window == window : r.kind == kKindIcon && r.name == icon); }
+  };
+  struct DesktopItem {
+    std::string name;
+    int image;  // in images_, or -1
+  };
+  static int IconFolderKey(int d) { return d < PL_MAX_DESKTOPS ? 20 + d : 29; }
+  static bool SameRow(const Row& a, const Row& b);
+  bool IconsPerDesktop() const { return services_.settings.global.enableDesktopIcons; }
+  DWORD ListDesktopIcons();  // once per listing; the milliseconds it took
+  int ItemImage(IShellFolder* desktop, LPCITEMIDLIST item, const std::string& name);
+  void AddIconRows();
+  void WarnIfSlow(DWORD ms);
+  void Select(const Row& row);  // that row alone, its folders opened
+  bool TakeIcon(const Row& row, int d, bool move);
+  bool IsHiddenOrSystem(HWND w) const;
+  bool CloseForGood(const Row& row);  // WM_CLOSE, or the process ended when the user agrees
+  void OpenHiddenSystem();  // fills "Hidden/System windows" the first time
   std::vector<HWND> DesktopWindows(int d) const;
   void DeleteRow(int key);  // with its children
   void DeleteWindowRows(HWND w, int d = -1);  // -1: on every desktop
   Row* Find(int key);
   const Row* Find(int key) const;
   const Row* FindWindow(HWND w, int d) const;
+  const Row* FindProcessRow(const std::string& pid) const;  // the first window row of that process id
   bool HasChildren(int key) const;
-  int DesktopKey(int d) const { return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : 11; }
+  static int DesktopKey(int d) {
+    return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : d == kHiddenSystemDesktop ? kHiddenSystemKey : 11;
+  }
   int RowImage(const Row& row);
   void FillColumns(int index, const Row& row);
+  static std::string Label(const Row& row);
   void ToggleAt(int index);
   void ApplyWindows(const Snapshot& s);
   void ApplyTitles(const Snapshot& s);
@@ -147,13 +206,24 @@ class CPLDeskTreeCtrl {
   int current_ = 0;
   bool verified_[PL_MAX_DESKTOPS] = {};
   std::vector<std::pair<HWND, int>> iconImages_;  // window -> image index
-  std::vector<std::pair<HWND, int>> clipboard_;   // window and the desktop it was taken from
+  std::vector<Clip> clipboard_;
+  std::vector<DesktopItem> desktopItems_;         // the desktop folder, in its order
+  bool iconsListed_ = false;
+  bool extractImages_ = true;
+  std::vector<UniqueIcon> extracted_;               // destroyed at shutdown
+  std::vector<std::pair<std::string, int>> itemImages_;  // icon name -> image, kept across listings
+  // Processes that did not tell the command line of a hidden or system window: many such windows
+  // belong to threads that never look at their messages, and each question would hold the UI
+  // thread for the whole wait. They are not asked again while the window is open.
+  std::vector<DWORD> silentProcesses_;
+  DWORD hiddenQueriesUntil_ = 0;  // while filling "Hidden/System windows": questions end at this tick
   bool clipboardCut_ = false;
 
   std::unique_ptr<CPLTreeUpdater> updaters_[2];
   volatile LONG generation_ = 0;
   CLock lock_;                     // guards watched_ and queue_
   std::vector<HWND> watched_;      // the windows of the rows, for the updaters
+  std::vector<HWND> probed_;       // those of them on a desktop: checked for an answer
   std::vector<Snapshot> queue_;
   bool posted_ = false;            // a kSnapshotMessage is on its way
   int pauseDepth_ = 0;             // an operation of the UI thread is changing the rows

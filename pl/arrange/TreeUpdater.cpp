@@ -65,6 +65,11 @@ void CPLTreeUpdater::Body() {
   }
 }
 
+bool CPLTreeUpdater::Interrupted() const {
+  const HANDLE events[2] = {stop_.get(), pause_.get()};
+  return WaitForMultipleObjects(2, events, FALSE, 0) != WAIT_TIMEOUT;
+}
+
 bool CPLTreeUpdater::Pause() {
   CLockGuard guard(lock_);
   switch (GetState()) {

@@ -30,6 +30,10 @@ class CPLTreeUpdater {
   bool ResumeThread();
   bool Stop();
 
+  // For the work in progress: the UI thread waits for the thread to park, or it is being stopped.
+  // Long work checks it between its steps and leaves the rest for the next update.
+  bool Interrupted() const;
+
   State GetState() const { return State(InterlockedCompareExchange(const_cast<LONG*>(&state_), 0, 0)); }
   unsigned Referers() const { return referers_; }
   unsigned Type() const { return type_; }

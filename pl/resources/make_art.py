@@ -266,6 +266,62 @@ def application_art():
             px[y][x] = frame if edge else (title if y < 5 else client)
     return px
 
+def unresponsive_art():
+    """An hourglass: a window that keeps the user waiting."""
+    px = blank()
+    frame, sand = (70, 50, 30, 255), (230, 180, 60, 255)
+    for x in range(3, 13):
+        px[1][x] = px[14][x] = frame
+    for y in range(2, 14):
+        half = abs(y - 7.5)
+        left = int(8 - half * 0.75) - 1
+        right = 15 - left
+        px[y][left] = px[y][right] = frame
+        fill = (y >= 10) or (4 <= y <= 6)
+        if fill:
+            for x in range(left + 1, right):
+                px[y][x] = sand
+    return px
+
+def hidden_art():
+    """A window drawn with a dashed grey frame: there, but not shown."""
+    px = blank()
+    dash = (110, 110, 120, 255)
+    for y in range(2, 14):
+        for x in range(1, 15):
+            edge = y in (2, 13) or x in (1, 14)
+            if edge and (x + y) % 3 != 0:
+                px[y][x] = dash
+    for x in range(2, 14):
+        if x % 3 != 0:
+            px[4][x] = dash
+    return px
+
+def icon_folder_art():
+    """A yellow folder with a small blue picture on it: the desktop icons of a desktop."""
+    px = blank()
+    edge, body, pic = (150, 110, 20, 255), (245, 205, 80, 255), (60, 120, 220, 255)
+    for y in range(4, 14):
+        for x in range(1, 15):
+            px[y][x] = edge if y in (4, 13) or x in (1, 14) else body
+    for x in range(1, 7):
+        px[3][x] = edge
+    for y in range(7, 11):
+        for x in range(6, 10):
+            px[y][x] = pic
+    return px
+
+def desktop_item_art():
+    """A sheet with a folded corner: a desktop icon whose own image is not extracted."""
+    px = blank()
+    edge, paper = (60, 60, 70, 255), (250, 250, 250, 255)
+    for y in range(1, 15):
+        for x in range(3, 13):
+            if x - 9 > y - 1:
+                continue
+            px[y][x] = edge if y in (1, 14) or x in (3, 12) or x - 9 == y - 1 else paper
+    return px
+
 def write_ico(name, px):
     with open(os.path.join(HERE, name), 'wb') as f:
         f.write(ico([px]))
@@ -283,3 +339,7 @@ write_ico('attention.ico', attention_art())
 write_ico('prevdesk_vertical.ico', arrow_art('up', False))
 write_ico('nextdesk_vertical.ico', arrow_art('down', False))
 write_ico('application.ico', application_art())
+write_ico('unresponsive.ico', unresponsive_art())
+write_ico('hidden.ico', hidden_art())
+write_ico('iconfolder.ico', icon_folder_art())
+write_ico('desktopitem.ico', desktop_item_art())

@@ -104,6 +104,10 @@
 #define IDR_ARRANGE_ITEM_MENU 205
 #define IDR_ARRANGE_FOLDER_MENU 206
 #define IDC_ARRANGE_TREE 105
+#define IDI_UNRESPONSIVE_FOLDER 349
+#define IDI_HIDDEN_SYSTEM_FOLDER 350
+#define IDI_ICON_FOLDER 311       // a desktop's "Desktop Icons" folder
+#define IDI_DESKTOP_ITEM 312      // a desktop icon shown without its own image
 #define IDC_ARRANGE_EXTRACT_IMAGES 1190
 #define IDC_ARRANGE_CLOSE 1037
 #define IDC_ARRANGE_LINE 1103

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include "E2e.h"
+#include "FakeShell.h"
 #include "RemoteBuffer.h"
 #include "TrayReader.h"
 #include "plWire.h"
@@ -16,14 +18,16 @@ namespace {
 
 constexpr const char* kTitle = "Plurana - Arrange Windows";
 constexpr int kTreeId = 105;
-constexpr UINT kMoveFirst = 106, kCopyFirst = 116, kRemove = 32826, kExpandAll = 32884;
+constexpr UINT kMoveFirst = 106, kCopyFirst = 116, kRemove = 32826, kRemoveAll = 32832, kExpandAll = 32884;
 
 struct TreeRow {
   std::string text;
   int indent = 0;
   bool marked = false;  // the current desktop's overlay
+  int image = 0;
   HWND window = nullptr;
   std::string desktop;  // the root row it is listed under
+  int glyph = 0;        // 0: no expand button; else the closed or open one
 };
 
 std::string FileText(const char* path) {
@@ -78,10 +82,10 @@ class Arrange : public e2e::Session {
       TreeRow row;
       for (int column : {0, 4}) {
         LVITEMA item{};
-        item.mask = LVIF_TEXT | LVIF_INDENT | LVIF_STATE;
+        item.mask = LVIF_TEXT | LVIF_INDENT | LVIF_STATE | LVIF_IMAGE;
         item.iItem = i;
         item.iSubItem = column;
-        item.stateMask = LVIS_OVERLAYMASK;
+        item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK;
         item.pszText = buffer.At(1024);
         item.cchTextMax = 1024;
         char text[1024] = {};
@@ -94,6 +98,8 @@ class Arrange : public e2e::Session {
           row.text = text;
           row.indent = item.iIndent;
           row.marked = (item.state & LVIS_OVERLAYMASK) != 0;
+          row.image = item.iImage;
+          row.glyph = int((item.state & LVIS_STATEIMAGEMASK) >> 12);
         } else if (text[0]) {
           row.window = HWND(UINT_PTR(strtoul(text, nullptr, 16)));
         }
@@ -110,6 +116,13 @@ class Arrange : public e2e::Session {
     for (const TreeRow& r : Read(dialog))
       if (r.window == w) return r.desktop;
     return "";
+  }
+
+  // The window's first row (an empty one when it is not listed).
+  static TreeRow RowOf(HWND dialog, HWND w) {
+    for (const TreeRow& r : Read(dialog))
+      if (r.window == w) return r;
+    return {};
   }
 
   static bool WaitListedUnder(HWND dialog, HWND w, const std::string& desktop, DWORD timeoutMs = 20000) {
@@ -168,12 +181,52 @@ class Arrange : public e2e::Session {
     e2e::RemoteBuffer buffer(pid, sizeof(RECT));
     RECT r{LVIR_LABEL, 0, 0, 0};
     DWORD_PTR ok = 0;
+    // Scrolled into view first: a row below the list's bottom edge is not under the pointer there.
+    if (index >= 0) SendMessageTimeoutA(list, LVM_ENSUREVISIBLE, WPARAM(index), FALSE, SMTO_NORMAL, 5000, &ok);
     if (index < 0 || !buffer.Write(0, &r, sizeof r) ||
         !SendMessageTimeoutA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
         !buffer.Read(0, &r, sizeof r))
       return false;
     *at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     return ClientToScreen(list, at) != FALSE;
+  }
+
+  // Opens the row `pick` accepts with a mouse click on its expand button (the dialog is active);
+  // clicked again when the tree moved the row away from under the pointer meanwhile.
+  static bool OpenByGlyph(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+    const auto glyph = [&] {
+      for (const TreeRow& r : Read(dialog))
+        if (pick(r)) return r.glyph;
+      return -1;  // not read this time
+    };
+    const auto open = [&] { return glyph() == 2; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!plt::WaitUntil([&] { return glyph() > 0; }, 10000)) return false;
+      if (open()) return true;
+      if (!ClickGlyph(dialog, pick)) return false;
+      if (plt::WaitUntil(open, 10000)) return true;
+    }
+    return false;
+  }
+
+  static bool ClickGlyph(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+    HWND list = GetDlgItem(dialog, kTreeId);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    e2e::RemoteBuffer buffer(pid, sizeof(RECT));
+    const int index = RowIndex(dialog, pick);
+    RECT r{LVIR_ICON, 0, 0, 0};
+    DWORD_PTR ok = 0;
+    if (index >= 0) SendMessageTimeoutA(list, LVM_ENSUREVISIBLE, WPARAM(index), FALSE, SMTO_NORMAL, 5000, &ok);
+    if (index < 0 || !buffer.Write(0, &r, sizeof r) ||
+        !SendMessageTimeoutA(list, LVM_GETITEMRECT, WPARAM(index), LPARAM(buffer.At(0)), SMTO_NORMAL, 5000, &ok) || !ok ||
+        !buffer.Read(0, &r, sizeof r))
+      return false;
+    POINT at{r.left - 8, (r.top + r.bottom) / 2};  // the button sits left of the row's icon
+    if (!ClientToScreen(list, &at) || !e2e::MovePointer(at)) return false;
+    e2e::MouseButton(MOUSEEVENTF_LEFTDOWN);
+    e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+    return true;
   }
 
   static int RowIndex(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
@@ -282,7 +335,8 @@ TEST_F(Arrange, ListsEveryDesktopsWindowsAndMarksTheCurrentDesktop) {
 }
 
 // The context menus offer what the row allows. "Move to Desktop 2" from the tree leaves the window as WM_USER + 2006 leaves another one: hidden,
-// mapped to desktop 2, and shown when desktop 2 is entered. Removing the only copy closes it.
+// mapped to desktop 2, and shown when desktop 2 is entered. Removing the only copy closes it, and so
+// does "Remove from all" for a window with copies.
 TEST_F(Arrange, MoveAndCloseFromTheTree) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
@@ -290,7 +344,8 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   HWND byTree = app.Create("window title='Moved by the tree'");
   HWND byMessage = app.Create("window title='Moved by the message'");
   HWND closed = app.Create("window title='Closed by the tree'");
-  ASSERT_TRUE(byTree && byMessage && closed);
+  HWND everywhere = app.Create("window title='Closed on every desktop'");
+  ASSERT_TRUE(byTree && byMessage && closed && everywhere);
   HWND dialog = Open(pl);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(WaitListedUnder(dialog, byTree, "Desktop 1"));
@@ -335,6 +390,18 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
   PostMessageA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0);
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(closed); }, 15000));
   EXPECT_TRUE(WaitListedUnder(dialog, closed, ""));
+
+  // A window with copies: Remove takes one copy off, "Remove from all" closes the window itself.
+  ASSERT_TRUE(Select(dialog, everywhere));
+  PostMessageA(dialog, WM_COMMAND, kCopyFirst + 3, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(everywhere) == ((1u << 0) | (1u << 3)); }, 15000));
+  ASSERT_TRUE(WaitListedUnder(dialog, everywhere, "Desktop 1"));
+  ASSERT_TRUE(Select(dialog, everywhere, "Desktop 1"));
+  const std::string menu = ContextMenu(dialog);
+  EXPECT_NE(menu.find("32826||&Remove\tDEL\n32832||Remove from &all (close)\n"), std::string::npos) << menu;
+  PostMessageA(dialog, WM_COMMAND, kRemoveAll, 0);
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(everywhere); }, 15000));
+  EXPECT_TRUE(WaitListedUnder(dialog, everywhere, ""));
   EXPECT_TRUE(Close(dialog));
 
   ASSERT_TRUE(e2e::SwitchTo(2));
@@ -344,10 +411,7 @@ TEST_F(Arrange, MoveAndCloseFromTheTree) {
 // A window row dragged with the mouse onto another desktop's row ends up as WM_USER + 2006 leaves a
 // window: hidden, mapped there, and shown when that desktop is entered. Esc ends a drag without a
 // move and leaves the dialog open; a drop on the window's own desktop changes nothing.
-// Disabled: the last drop (onto Desktop 2) sometimes does nothing at all, alone as in the suite,
-// while the same drag by hand and in most runs moves the window; the cause is not found yet.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(Arrange, DISABLED_DragsAWindowRowOntoADesktop) {
+TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   e2e::TestApp app;
@@ -390,6 +454,9 @@ TEST_F(Arrange, DISABLED_DragsAWindowRowOntoADesktop) {
   ASSERT_TRUE(StartDrag(dialog, windowRow, -24));
   ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
   e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  // The drop first: a posted command is taken before the button's release and would rebuild the
+  // rows under the pointer.
+  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
   EXPECT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 2"));
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
   EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(dragged) && !e2e::Visible(byMessage); }, 15000));
@@ -486,6 +553,158 @@ TEST_F(Arrange, RenamesDesktopsAndWindowsInPlace) {
   EXPECT_TRUE(Close(dialog));
 }
 
+// A window whose thread stops answering is labelled " - Not Responding" and shown without its icon,
+// while the rest of the tree stays usable and follows its windows; the mark goes once it answers
+// again. Closing it while it hangs offers to end its process: "No" keeps it, "Yes" ends it.
+TEST_F(Arrange, MarksAWindowThatDoesNotRespondAndOffersToEndIt) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp hanging, healthy;
+  HWND stuck = hanging.Create("window title='Soon hung'");
+  HWND fine = healthy.Create("window title='Always answers'");
+  ASSERT_TRUE(stuck && fine);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitListedUnder(dialog, stuck, "Desktop 1"));
+  ASSERT_TRUE(WaitListedUnder(dialog, fine, "Desktop 1"));
+  const auto textIs = [&](HWND w, const std::string& text) { return RowOf(dialog, w).text == text; };
+  EXPECT_TRUE(textIs(stuck, "Soon hung"));
+  const int icon = RowOf(dialog, stuck).image;
+  EXPECT_NE(icon, I_IMAGENONE);
+
+  ASSERT_TRUE(hanging.Command("hang 15000"));
+  EXPECT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung - Not Responding"); }, 15000));
+  EXPECT_EQ(RowOf(dialog, stuck).image, I_IMAGENONE);
+  // Meanwhile another row is selected and follows its window's title.
+  EXPECT_TRUE(Select(dialog, fine));
+  ASSERT_TRUE(healthy.Command("title " + std::to_string(UINT_PTR(fine)) + " 'Renamed meanwhile'"));
+  EXPECT_TRUE(plt::WaitUntil([&] { return textIs(fine, "Renamed meanwhile"); }, 10000));
+  EXPECT_NE(RowOf(dialog, fine).image, I_IMAGENONE);
+  // The hang ends: the mark goes and the icon comes back.
+  EXPECT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung"); }, 40000));
+  EXPECT_EQ(RowOf(dialog, stuck).image, icon);
+
+  // Closed while hung forever: the user is asked whether to end the process.
+  ASSERT_TRUE(hanging.Command("hang"));
+  ASSERT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung - Not Responding"); }, 15000));
+  for (const char* answer : {"&No", "&Yes"}) {
+    ASSERT_TRUE(Select(dialog, stuck)) << answer;
+    PostMessageA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0);
+    ASSERT_TRUE(plt::AnswerBox("Close Failed", answer, 20000)) << answer;
+    if (answer[1] == 'N') {
+      EXPECT_TRUE(plt::WaitUntil([&] { return plt::FindTopWindow("Close Failed") == nullptr; }, 5000));
+      EXPECT_TRUE(IsWindow(stuck)) << "kept when the user says no";
+      EXPECT_TRUE(plt::WaitUntil([&] { return textIs(stuck, "Soon hung - Not Responding"); }, 15000));
+    }
+  }
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindow(stuck); }, 10000)) << "its process was ended";
+  EXPECT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, stuck).window == nullptr; }, 10000));
+  EXPECT_TRUE(textIs(fine, "Renamed meanwhile"));
+  EXPECT_TRUE(Close(dialog));
+}
+
+// "Other windows" holds two folders. "Hidden/System windows" lists, once opened, other programs'
+// windows that are on no desktop and not shown. "Unresponsive windows" stays empty and takes
+// nothing: a drop or a paste onto it changes nothing, and its menu offers nothing that would act;
+// nor does the menu of a hidden window's row.
+TEST_F(Arrange, OtherWindowsHoldsUnresponsiveAndHiddenSystemFolders) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND shown = app.Create("window title='Shown on desktop 1'");
+  HWND hidden = app.Create("window title='Never shown' show=hide");
+  ASSERT_TRUE(shown && hidden);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(e2e::Activate(dialog));
+  ASSERT_TRUE(plt::WaitUntil([&] { return ListedUnder(dialog, shown) == "Desktop 1"; }, 10000));
+  const auto named = [](const char* text, int indent) {
+    return [text, indent](const TreeRow& r) { return r.indent == indent && r.text == text; };
+  };
+  const auto unresponsive = named("Unresponsive windows", 1);
+  const auto hiddenSystem = named("Hidden/System windows", 1);
+  ASSERT_TRUE(OpenByGlyph(dialog, named("Other windows", 0)));
+  std::vector<TreeRow> rows = Read(dialog);
+  const int other = RowIndex(dialog, named("Other windows", 0));
+  ASSERT_GE(other, 0);
+  ASSERT_GT(rows.size(), size_t(other + 2));
+  EXPECT_EQ(rows[other + 1].text, "Unresponsive windows");
+  EXPECT_EQ(rows[other + 1].glyph, 0) << "never holds a row";
+  EXPECT_EQ(rows[other + 2].text, "Hidden/System windows");
+  EXPECT_NE(rows[other + 2].glyph, 0) << "an expand button before it is filled";
+  EXPECT_EQ(RowOf(dialog, hidden).window, nullptr) << "filled only when opened";
+
+  ASSERT_TRUE(OpenByGlyph(dialog, hiddenSystem));
+  ASSERT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, hidden).window == hidden; }, 10000));
+  rows = Read(dialog);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].window == hidden) {
+      EXPECT_EQ(rows[i].text, "Never shown");
+      EXPECT_EQ(rows[i].indent, 2);
+      int up = int(i);
+      while (up > 0 && rows[up].indent >= 2) --up;
+      EXPECT_EQ(rows[up].text, "Hidden/System windows");
+    }
+    EXPECT_NE(rows[i].window, pl.Window()) << "pl.exe's own windows are not listed";
+    if (rows[i].window == shown) {
+      EXPECT_EQ(rows[i].desktop, "Desktop 1") << "a desktop's window is not hidden";
+    }
+  }
+
+  // Every entry of these rows' menus that could act is greyed.
+  const auto allGreyed = [](const std::string& menu) {
+    std::istringstream lines(menu);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t bar = line.find('|');
+      const std::string id = line.substr(line.find_first_not_of(' '), bar - line.find_first_not_of(' '));
+      const std::string flags = line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
+      if (id != "0" && flags.find('G') == std::string::npos) return false;
+    }
+    return !menu.empty();
+  };
+  ASSERT_TRUE(SelectWhere(dialog, unresponsive));
+  const std::string folderMenu = ContextMenu(dialog);
+  EXPECT_TRUE(allGreyed(folderMenu)) << folderMenu;
+  ASSERT_TRUE(Select(dialog, hidden));
+  const std::string itemMenu = ContextMenu(dialog);
+  EXPECT_TRUE(allGreyed(itemMenu)) << itemMenu;
+
+  // Refused: a paste and a drop onto "Unresponsive windows". The commands are sent, so that each
+  // has been carried out when the next step begins.
+  const DWORD mapBefore = e2e::MapOf(shown);
+  const auto command = [&](WPARAM id) {
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, id, 0, SMTO_NORMAL, 10000, &done) != 0;
+  };
+  ASSERT_TRUE(Select(dialog, shown));
+  ASSERT_TRUE(command(32834));
+  ASSERT_TRUE(SelectWhere(dialog, named("Desktop 2", 0)));
+  EXPECT_NE(ContextMenu(dialog).find("32835||&Paste"), std::string::npos) << "the cut window could go to desktop 2";
+  ASSERT_TRUE(SelectWhere(dialog, unresponsive));
+  ASSERT_TRUE(command(32835));
+  ASSERT_TRUE(StartDrag(dialog, [&](const TreeRow& r) { return r.window == shown; }, 0));
+  // Released only over the folder's row (pointed at again should the rows have moved meanwhile).
+  const auto onTarget = [&] {
+    POINT at{}, now{};
+    return RowCentre(dialog, RowIndex(dialog, unresponsive), &at) && GetCursorPos(&now) && abs(now.x - at.x) <= 1 &&
+           abs(now.y - at.y) <= 1;
+  };
+  for (int attempt = 0; attempt < 3 && !onTarget(); ++attempt) ASSERT_TRUE(PointToRow(dialog, unresponsive));
+  ASSERT_TRUE(onTarget());
+  e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+  EXPECT_EQ(e2e::MapOf(shown), mapBefore);
+  EXPECT_TRUE(e2e::Visible(shown));
+  EXPECT_EQ(ListedUnder(dialog, shown), "Desktop 1");
+  rows = Read(dialog);
+  const int empty = RowIndex(dialog, unresponsive);
+  ASSERT_GE(empty, 0);
+  EXPECT_EQ(rows[empty].glyph, 0) << "still empty";
+  EXPECT_TRUE(Close(dialog));
+}
+
 // While the window is open, windows come and go in batches: each shows in the tree and leaves it
 // again, and nothing stale stays behind.
 TEST_F(Arrange, FollowsAHundredWindowsComingAndGoing) {
@@ -515,6 +734,143 @@ TEST_F(Arrange, FollowsAHundredWindowsComingAndGoing) {
   DWORD_PTR answer = 0;
   EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
   EXPECT_TRUE(Close(dialog));
+}
+
+// Desktop icons: items of the desktop folder that the fake shell shows. Each desktop's "Desktop
+// Icons" folder has an expand button only while its set has icons; opening one lists the desktop
+// folder once and fills all of them. Icons moved, copied, made global and removed from the tree
+// change what the shell shows on each desktop; removing an icon's only copy is refused.
+TEST_F(Arrange, DesktopIconFoldersAndTheirCommands) {
+  char folder[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, folder, CSIDL_DESKTOPDIRECTORY, TRUE));
+  struct Item {
+    const char* name;
+    long x, y;
+  } const items[] = {{"PlArrMoved", 100, 400}, {"PlArrCopied", 200, 400}, {"PlArrGlobal", 300, 400}};
+  struct Cleanup {  // the items leave the shell and the desktop folder, also on failure
+    std::string folder;
+    const Item* begin;
+    const Item* end;
+    ~Cleanup() {
+      for (const Item* i = begin; i != end; ++i) {
+        plfx::Send(plfx::FakeShellProgman(), std::string("remove ") + i->name);
+        RemoveDirectoryA((folder + "\\" + i->name).c_str());
+      }
+    }
+  } cleanup{folder, std::begin(items), std::end(items)};
+  for (const Item& i : items) {
+    ASSERT_TRUE(CreateDirectoryA((std::string(folder) + "\\" + i.name).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_GT(plfx::Send(plfx::FakeShellProgman(), std::string("add ") + i.name + " " + std::to_string(i.x) + " " +
+                                                       std::to_string(i.y)), 0);
+  }
+  const auto shownAt = [](const Item& i) { return plfx::FakeShellItem(i.name) == plfx::ShellItem{i.name, i.x, i.y}; };
+  const auto parked = [](const Item& i) { return plfx::FakeShellItem(i.name).x == 4096; };
+  // A slow listing would ask whether to stop extracting images: not in this test.
+  plt::SetDword("Settings\\Warnings", "IconImageExtractionWarning", 0);
+  std::unique_ptr<plt::Plurana> pl = StartLogged();
+  ASSERT_TRUE(pl->Started());
+  HWND dialog = Open(*pl);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(e2e::Activate(dialog));
+
+  const auto iconFolder = [](const std::string& desktop) {
+    return [desktop](const TreeRow& r) { return r.indent == 1 && r.text == "Desktop Icons" && r.desktop == desktop; };
+  };
+  const auto iconRow = [](const Item& i, const std::string& desktop) {
+    return [&i, desktop](const TreeRow& r) { return r.text == i.name && r.desktop == desktop; };
+  };
+  // The roots an icon is listed under, every row opened.
+  const auto listedUnder = [&](const Item& i) {
+    PostMessageA(dialog, WM_COMMAND, kExpandAll, 0);
+    std::vector<std::string> where;
+    for (const TreeRow& r : Read(dialog))
+      if (r.text == i.name && r.indent == 2) where.push_back(r.desktop);
+    return where;
+  };
+  const auto waitUnder = [&](const Item& i, const std::vector<std::string>& where) {
+    return plt::WaitUntil([&] { return listedUnder(i) == where; }, 20000);
+  };
+  const auto listings = [&] {
+    int n = 0;
+    for (const auto& line : plt::ReadLines(log_)) n += line.find("Entered CPLDeskTreeCtrl::AddDesktopIcons") != std::string::npos;
+    return n;
+  };
+
+  // Opening the window took the screen's icons into desktop 1's set: only its folder can open.
+  ASSERT_TRUE(plt::WaitUntil([&] { return RowIndex(dialog, iconFolder("Desktop 1")) >= 0; }, 10000));
+  const auto glyphOf = [&](const std::string& desktop) {
+    for (const TreeRow& r : Read(dialog))
+      if (iconFolder(desktop)(r)) return r.glyph;
+    return -1;
+  };
+  EXPECT_NE(glyphOf("Desktop 1"), 0);
+  EXPECT_EQ(RowIndex(dialog, iconRow(items[0], "Desktop 1")), -1) << "listed only when opened";
+  ASSERT_TRUE(OpenByGlyph(dialog, iconFolder("Desktop 1")));
+  for (const Item& i : items) EXPECT_TRUE(waitUnder(i, {"Desktop 1"})) << i.name;
+  std::vector<TreeRow> rows = Read(dialog);
+  for (const char* d : {"Desktop 2", "Desktop 3"})
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const TreeRow& r) { return iconFolder(d)(r) && r.glyph == 0; })) << d;
+
+  // Menu commands on icon rows: to Global, a copy to desktop 2, a move to desktop 3.
+  const auto command = [&](WPARAM id) {
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, id, 0, SMTO_NORMAL, 30000, &done) != 0;
+  };
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[2], "Desktop 1")));
+  ASSERT_TRUE(command(32868));
+  EXPECT_TRUE(waitUnder(items[2], {"Global"}));
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[1], "Desktop 1")));
+  ASSERT_TRUE(command(kCopyFirst + 1));
+  EXPECT_TRUE(waitUnder(items[1], {"Desktop 1", "Desktop 2"}));
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[0], "Desktop 1")));
+  ASSERT_TRUE(command(kMoveFirst + 2));
+  EXPECT_TRUE(waitUnder(items[0], {"Desktop 3"}));
+  EXPECT_TRUE(plt::WaitUntil([&] { return parked(items[0]); }, 15000)) << "moved off the current desktop";
+  EXPECT_TRUE(shownAt(items[1]));
+  EXPECT_TRUE(shownAt(items[2]));
+  EXPECT_EQ(listings(), 1) << "the desktop folder is listed once for all folders";
+
+  // What each icon row offers: an icon on two desktops may leave one, one on a single desktop not.
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[1], "Desktop 1")));
+  std::string menu = ContextMenu(dialog);
+  EXPECT_NE(menu.find("  107|G|&2. Desktop 2\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("32885||Same &position on all Desktops\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("32826||&Remove\tDEL\n"), std::string::npos) << menu;
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[0], "Desktop 3")));
+  menu = ContextMenu(dialog);
+  EXPECT_NE(menu.find("32826|G|&Remove\tDEL\n"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("  118|G|&3. Desktop 3\n"), std::string::npos) << menu;
+  // DEL on its only copy is refused; Remove takes the copied icon off desktop 1 only.
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(GetDlgItem(dialog, kTreeId), WM_KEYDOWN, VK_DELETE, 0, SMTO_NORMAL, 30000, &answer));
+  ASSERT_TRUE(SelectWhere(dialog, iconRow(items[1], "Desktop 1")));
+  ASSERT_TRUE(command(kRemove));
+  EXPECT_TRUE(waitUnder(items[1], {"Desktop 2"}));
+  EXPECT_TRUE(plt::WaitUntil([&] { return parked(items[1]); }, 15000));
+  EXPECT_EQ(listedUnder(items[0]), std::vector<std::string>{"Desktop 3"}) << "its only copy stays";
+
+  // A refresh lists the desktop folder again at the next opening.
+  ASSERT_TRUE(command(32846));
+  ASSERT_TRUE(OpenByGlyph(dialog, iconFolder("Global")));
+  EXPECT_EQ(listings(), 2);
+  // The box that extracts the icons' images is kept when the window closes.
+  HWND extract = GetDlgItem(dialog, 1190);
+  EXPECT_TRUE(IsWindowEnabled(extract));
+  EXPECT_EQ(SendMessageA(extract, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageA(extract, BM_CLICK, 0, 0);
+  EXPECT_TRUE(Close(dialog));
+  DWORD extracting = 1;
+  EXPECT_TRUE(plt::GetDword("Settings\\Arrange", "ExtractIconImages", &extracting) && extracting == 0);
+
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  EXPECT_TRUE(shownAt(items[1])) << "the copy is on desktop 2 at its place";
+  EXPECT_TRUE(parked(items[0]));
+  EXPECT_TRUE(shownAt(items[2])) << "global";
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(shownAt(items[0])) << "moved to desktop 3";
+  EXPECT_TRUE(parked(items[1]));
+  EXPECT_TRUE(shownAt(items[2]));
 }
 
 // The window's place and column widths survive closing and opening; a stored rectangle that is

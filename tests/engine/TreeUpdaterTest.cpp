@@ -79,6 +79,37 @@ TEST(TreeUpdater, StopsWhilePausedAndWhileRunning) {
   }
 }
 
+// Work made of slow steps that asks Interrupted between them: a pause (and a stop) finds the
+// thread parked with its work left, instead of waiting for all of it or giving up on the answer.
+TEST(TreeUpdater, LongWorkYieldsToAPauseAndAStop) {
+  for (bool stopInstead : {false, true}) {
+    std::atomic<bool> working{false};
+    std::atomic<int> stepsLeft{-1};
+    CPLTreeUpdater* self = nullptr;
+    CPLTreeUpdater u(0, 10, [&](unsigned) {
+      working = true;
+      int step = 0;
+      for (; step < 40 && !self->Interrupted(); ++step) Sleep(250);  // ten seconds unless interrupted
+      stepsLeft = 40 - step;
+      working = false;
+    });
+    self = &u;
+    ASSERT_TRUE(u.Create());
+    ASSERT_TRUE(u.Start());
+    ASSERT_TRUE(plt::WaitUntil([&] { return working.load(); }, 5000));
+    if (stopInstead) {
+      EXPECT_TRUE(u.Stop());
+      EXPECT_EQ(u.GetState(), CPLTreeUpdater::Stopped);
+    } else {
+      ASSERT_TRUE(u.Pause());
+      EXPECT_FALSE(working) << "the pause came back before the thread parked";
+      EXPECT_TRUE(u.ResumeThread());
+      EXPECT_TRUE(u.Stop());
+    }
+    EXPECT_GT(stepsLeft, 0) << stopInstead;
+  }
+}
+
 TEST(ArrangeGeometry, StoredRectangleMustBeUsable) {
   const RECT screen{0, 0, 1280, 1024};
   struct Case {
