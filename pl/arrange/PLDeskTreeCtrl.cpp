@@ -300,12 +300,12 @@ bool CPLDeskTreeCtrl::IsHiddenOrSystem(HWND w) const {
   return !IsWindowVisible(w) || !model.IsManagedWindow(w, true);
 }
 
-void CPLDeskTreeCtrl::OpenHiddenSystem() {
+bool CPLDeskTreeCtrl::OpenHiddenSystem() {
   Row* folder = Find(kHiddenSystemKey);
-  if (!folder) return;
+  if (!folder) return false;
   if (!folder->lazy) {
     pldLog(4, "CPLDeskTreeCtrl::OnHiddenSystemOpening: Already opened, not populating");
-    return;
+    return false;
   }
   PauseScope pause(*this);
   const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -327,6 +327,7 @@ void CPLDeskTreeCtrl::OpenHiddenSystem() {
   if ((folder = Find(kHiddenSystemKey)) != nullptr) folder->lazy = false;
   Changed();
   SetCursor(before);
+  return true;
 }
 
 bool CPLDeskTreeCtrl::SameRow(const Row& a, const Row& b) {
@@ -573,7 +574,7 @@ void CPLDeskTreeCtrl::Select(const Row& wanted) {
 void CPLDeskTreeCtrl::ExpandAll() {
   if (Dragging()) return;  // the rows must stay where they are under the pointer until the drop
   PauseScope pause(*this);
-  OpenHiddenSystem();
+  bool changed = OpenHiddenSystem();
   DWORD listing = 0;
   if (Find(IconFolderKey(0)) && !iconsListed_) {
     const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -581,8 +582,10 @@ void CPLDeskTreeCtrl::ExpandAll() {
     AddIconRows();
     Changed();
     SetCursor(before);
+    changed = true;
   }
   for (Row& r : rows_) {
+    if (r.expanded) continue;
     if ((r.window || r.kind == kKindIcon) && !HasChildren(r.key)) continue;
     // A desktop behind a password opens only once it was given.
     if (!r.window && r.desktop < PL_MAX_DESKTOPS && r.desktop != current_ && !verified_[r.desktop]) {
@@ -591,7 +594,11 @@ void CPLDeskTreeCtrl::ExpandAll() {
       verified_[r.desktop] = true;
     }
     r.expanded = true;
+    changed = true;
   }
+  // Nothing new to show (Alt+X held down, the command repeated): the list is left as it is, which
+  // matters with a thousand hidden windows listed.
+  if (!changed) return;
   Render();
   WarnIfSlow(listing);
 }

@@ -169,7 +169,7 @@ class CPLDeskTreeCtrl {
   bool TakeIcon(const Row& row, int d, bool move);
   bool IsHiddenOrSystem(HWND w) const;
   bool CloseForGood(const Row& row);  // WM_CLOSE, or the process ended when the user agrees
-  void OpenHiddenSystem();  // fills "Hidden/System windows" the first time
+  bool OpenHiddenSystem();  // fills "Hidden/System windows" the first time; false when it had been
   std::vector<HWND> DesktopWindows(int d) const;
   void DeleteRow(int key);  // with its children
   void DeleteWindowRows(HWND w, int d = -1);  // -1: on every desktop

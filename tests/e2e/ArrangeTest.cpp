@@ -125,9 +125,16 @@ class Arrange : public e2e::Session {
     return {};
   }
 
+  // "Expand All", sent: a poll loop that posted it would pile up commands faster than a tree with
+  // many rows renders them.
+  static void ExpandAll(HWND dialog) {
+    DWORD_PTR done = 0;
+    SendMessageTimeoutA(dialog, WM_COMMAND, kExpandAll, 0, SMTO_NORMAL, 10000, &done);
+  }
+
   static bool WaitListedUnder(HWND dialog, HWND w, const std::string& desktop, DWORD timeoutMs = 20000) {
     return plt::WaitUntil([&] {
-      PostMessageA(dialog, WM_COMMAND, kExpandAll, 0);
+      ExpandAll(dialog);
       return ListedUnder(dialog, w) == desktop;
     }, timeoutMs);
   }
@@ -454,8 +461,8 @@ TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
   ASSERT_TRUE(StartDrag(dialog, windowRow, -24));
   ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
   e2e::MouseButton(MOUSEEVENTF_LEFTUP);
-  // The drop first: a posted command is taken before the button's release and would rebuild the
-  // rows under the pointer.
+  // The drop first: a command sent or posted meanwhile is taken before the button's release and
+  // would rebuild the rows under the pointer.
   EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
   EXPECT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 2"));
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
@@ -601,6 +608,30 @@ TEST_F(Arrange, MarksAWindowThatDoesNotRespondAndOffersToEndIt) {
   EXPECT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, stuck).window == nullptr; }, 10000));
   EXPECT_TRUE(textIs(fine, "Renamed meanwhile"));
   EXPECT_TRUE(Close(dialog));
+}
+
+// A desktop with a thousand hidden windows (a long-running session collects them): once they are
+// listed under "Hidden/System windows" the tree still follows and moves windows.
+TEST_F(Arrange, StaysUsableWithAThousandHiddenWindows) {
+  std::vector<HWND> crowd;
+  for (int i = 0; i < 1000; ++i)
+    crowd.push_back(CreateWindowExA(0, "STATIC", "Hidden crowd", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(std::all_of(crowd.begin(), crowd.end(), [](HWND w) { return w != nullptr; }));
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp app;
+  HWND moved = app.Create("window title='Moved past the crowd'");
+  ASSERT_NE(moved, nullptr);
+  HWND dialog = Open(pl);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(WaitListedUnder(dialog, moved, "Desktop 1"));
+  EXPECT_GE(Read(dialog).size(), crowd.size()) << "the crowd is listed";
+  ASSERT_TRUE(Select(dialog, moved));
+  PostMessageA(dialog, WM_COMMAND, kMoveFirst + 1, 0);
+  EXPECT_TRUE(WaitListedUnder(dialog, moved, "Desktop 2"));
+  EXPECT_TRUE(plt::WaitUntil([&] { return e2e::MapOf(moved) == 1u << 1; }, 15000));
+  EXPECT_TRUE(Close(dialog));
+  for (HWND w : crowd) DestroyWindow(w);
 }
 
 // "Other windows" holds two folders. "Hidden/System windows" lists, once opened, other programs'
@@ -782,7 +813,7 @@ TEST_F(Arrange, DesktopIconFoldersAndTheirCommands) {
   };
   // The roots an icon is listed under, every row opened.
   const auto listedUnder = [&](const Item& i) {
-    PostMessageA(dialog, WM_COMMAND, kExpandAll, 0);
+    ExpandAll(dialog);
     std::vector<std::string> where;
     for (const TreeRow& r : Read(dialog))
       if (r.text == i.name && r.indent == 2) where.push_back(r.desktop);
