@@ -1,5 +1,8 @@
 #include "TestSupport.h"
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include "plWire.h"
 #include <shlobj.h>
@@ -327,5 +330,53 @@ bool Plurana::Close(DWORD timeoutMs) {
 Plurana::~Plurana() {
   if (!Close(10000)) proc_.Kill();
 }
+
+namespace {
+// Test programs run one at a time (they share one Wine session), so a pl.exe or a stand-in for
+// it that is running when a test program starts was left by an earlier one that was stopped:
+// ctest ends a test program that runs out of time, not the processes it started. Left alone it
+// would answer this program's requests in place of the one the tests start, and every later
+// program would fail for the first one's sake.
+const char* const kMainProgramNames[] = {"pl.exe", "fakeplmain.exe"};
+
+std::vector<DWORD> MainProgramsRunning() {
+  std::vector<DWORD> pids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return pids;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (const char* name : kMainProgramNames)
+      if (lstrcmpiA(entry.szExeFile, name) == 0 && entry.th32ProcessID != GetCurrentProcessId())
+        pids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return pids;
+}
+
+// Closes it as a user would (its hidden windows are shown again), ends it when that fails.
+void EndLeftOver(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!process) return;
+  if (HWND main = FindTopWindow(PL_MAIN_WINDOW_TITLE, pid, false)) PostMessageA(main, WM_CLOSE, 0, 0);
+  bool closed = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+  if (!closed) {
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, 5000);
+  }
+  fprintf(stderr, "A main program (process %lu) left running by an earlier test program was %s.\n",
+          static_cast<unsigned long>(pid), closed ? "closed" : "ended");
+  CloseHandle(process);
+}
+
+class LeftOverProgramsEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    for (DWORD pid : MainProgramsRunning()) EndLeftOver(pid);
+  }
+};
+
+[[maybe_unused]] testing::Environment* const leftOverPrograms = testing::AddGlobalTestEnvironment(new LeftOverProgramsEnvironment);
+}  // namespace
 
 }  // namespace plt
