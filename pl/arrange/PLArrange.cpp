@@ -290,13 +290,9 @@ void CPLArrange::OnDelete() {
   const int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
   for (const CPLDeskTreeCtrl::Row& r : tree_.GetSelection()) {
     // The focused row, whatever else is selected.
-    if (focused >= 0 && ListView_GetItemState(list, focused, LVIS_SELECTED) && (r.window || r.kind == kKindIcon)) {
-      LVITEMA item{};
-      item.mask = LVIF_PARAM;
-      item.iItem = focused;
-      SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&item));
-      if (item.lParam != r.key) continue;
-    }
+    if (focused >= 0 && ListView_GetItemState(list, focused, LVIS_SELECTED) && (r.window || r.kind == kKindIcon) &&
+        tree_.KeyAt(focused) != r.key)
+      continue;
     if (r.kind == kKindIcon) {
       tree_.RemoveIcon(r);
       return;

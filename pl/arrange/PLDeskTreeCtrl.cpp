@@ -71,6 +71,7 @@ void CPLDeskTreeCtrl::Initialise(HWND list) {
   verified_[current_] = !(here.passwordOnLeave && !here.password.empty());
 
   ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  ListView_SetCallbackMask(list_, LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK | LVIS_CUT);
   images_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 16, 16));
   const UINT fixed[] = {IDI_DESKTOP_FIRST,     IDI_DESKTOP_FIRST + 1, IDI_DESKTOP_FIRST + 2, IDI_DESKTOP_FIRST + 3,
                         IDI_DESKTOP_FIRST + 4, IDI_DESKTOP_FIRST + 5, IDI_DESKTOP_FIRST + 6, IDI_DESKTOP_FIRST + 7,
@@ -660,13 +661,24 @@ int CPLDeskTreeCtrl::RowImage(const Row& row) {
   return image;
 }
 
-void CPLDeskTreeCtrl::FillColumns(int index, const Row& row) {
-  for (int c = 0; c < 5; ++c) {
-    if (row.details[c].empty()) continue;
-    LVITEMA item{};
-    item.iSubItem = c + 1;
-    item.pszText = const_cast<char*>(row.details[c].c_str());
-    SendMessageA(list_, LVM_SETITEMTEXTA, WPARAM(index), LPARAM(&item));
+// What the list shows of a row: asked for each item it draws, reads or edits.
+void CPLDeskTreeCtrl::DisplayInfo(LVITEMA& item) {
+  const Row* row = item.iItem >= 0 && size_t(item.iItem) < shown_.size() ? Find(shown_[size_t(item.iItem)]) : nullptr;
+  if (!row || item.iSubItem < 0 || item.iSubItem > 5) return;
+  if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+    const std::string text = item.iSubItem == 0 ? Label(*row) : row->details[item.iSubItem - 1];
+    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
+  }
+  if (item.iSubItem != 0) return;
+  if (item.mask & LVIF_IMAGE) item.iImage = RowImage(*row);
+  if (item.mask & LVIF_INDENT) item.iIndent = shownDepth_[size_t(item.iItem)];
+  if (item.mask & LVIF_STATE) {
+    UINT state = 0;
+    if (clipboardCut_ && std::find_if(clipboard_.begin(), clipboard_.end(), [&](const Clip& c) { return c.Is(*row); }) != clipboard_.end())
+      state |= LVIS_CUT;
+    if (HasChildren(row->key) || row->lazy) state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
+    if (!row->window && row->desktop == current_) state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
+    item.state = (item.state & ~item.stateMask) | (state & item.stateMask);
   }
 }
 
@@ -679,9 +691,8 @@ void CPLDeskTreeCtrl::Render() {
   int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
   int focusKey = focused >= 0 && size_t(focused) < shown_.size() ? shown_[size_t(focused)] : 0;
   const int top = ListView_GetTopIndex(list_);
-  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
-  ListView_DeleteAllItems(list_);
   shown_.clear();
+  shownDepth_.clear();
 
   // Depth-first: the roots in their order (desktops, Global, Other), children in insertion order.
   struct Frame {
@@ -696,28 +707,20 @@ void CPLDeskTreeCtrl::Render() {
     stack.pop_back();
     const Row* row = Find(f.key);
     if (!row) continue;
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_INDENT | LVIF_PARAM | LVIF_STATE;
-    item.iItem = int(shown_.size());
-    const std::string label = Label(*row);
-    item.pszText = const_cast<char*>(label.c_str());
-    item.iImage = RowImage(*row);
-    item.iIndent = f.depth;
-    item.lParam = row->key;
-    item.stateMask = LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT;
-    if (clipboardCut_ && std::find_if(clipboard_.begin(), clipboard_.end(), [&](const Clip& c) { return c.Is(*row); }) != clipboard_.end())
-      item.state |= LVIS_CUT;
-    if (HasChildren(row->key) || row->lazy) item.state |= INDEXTOSTATEIMAGEMASK(row->expanded ? kOpenGlyph : kClosedGlyph);
-    if (!row->window && row->desktop == current_) item.state |= INDEXTOOVERLAYMASK(kCurrentOverlay);
-    if (std::find(selected.begin(), selected.end(), row->key) != selected.end()) item.state |= LVIS_SELECTED;
-    if (row->key == focusKey) item.state |= LVIS_FOCUSED;
-    int index = int(SendMessageA(list_, LVM_INSERTITEMA, 0, LPARAM(&item)));
-    if (index < 0) continue;
     shown_.push_back(row->key);
-    FillColumns(index, *row);
+    shownDepth_.push_back(f.depth);
     if (!row->expanded) continue;
     for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
       if (it->parent == row->key) stack.push_back({it->key, f.depth + 1});
+  }
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_SetItemCountEx(list_, int(shown_.size()), LVSICF_NOSCROLL);
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    UINT state = 0;
+    if (std::find(selected.begin(), selected.end(), shown_[i]) != selected.end()) state |= LVIS_SELECTED;
+    if (shown_[i] == focusKey) state |= LVIS_FOCUSED;
+    if (state) ListView_SetItemState(list_, int(i), state, LVIS_SELECTED | LVIS_FOCUSED);
   }
   if (!shown_.empty()) {
     int last = std::min(int(shown_.size()) - 1, top + ListView_GetCountPerPage(list_) - 1);
@@ -800,9 +803,16 @@ bool CPLDeskTreeCtrl::OnNotify(NMHDR* header, LRESULT* result) {
     case LVN_KEYDOWN:
       if (Dragging() && reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_ESCAPE) CancelDrag();
       return false;
+    case LVN_GETDISPINFOA: DisplayInfo(reinterpret_cast<NMLVDISPINFOA*>(header)->item); return true;
     case LVN_ITEMCHANGED: {
       auto* change = reinterpret_cast<NMLISTVIEW*>(header);
       if (!rendering_ && (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+        SendMessageA(notify_, WM_COMMAND, MAKEWPARAM(1025, 0), LPARAM(list_));
+      return true;
+    }
+    case LVN_ODSTATECHANGED: {  // a range of rows (de)selected at once
+      auto* change = reinterpret_cast<NMLVODSTATECHANGE*>(header);
+      if (!rendering_ && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
         SendMessageA(notify_, WM_COMMAND, MAKEWPARAM(1025, 0), LPARAM(list_));
       return true;
     }
@@ -926,21 +936,24 @@ void CPLDeskTreeCtrl::Update(unsigned type) {
     watched = watched_;
     askable = probed_;
   }
+  // The rows of desktops and Global follow their windows' titles, answers and visibility. Rows of
+  // "Hidden/System windows" (a session collects a thousand) are only dropped when their window
+  // goes: they keep the title they were listed with, so that the work here and on the UI thread
+  // does not grow with them.
   if (type == 0) {
     // One probe per thread: its windows answer or hang together. A probe of a hung thread takes
     // up to kProbeMs; a pause asked for meanwhile waits for that one probe only, the windows not
     // reached yet keep their state until the next update.
     const DWORD self = GetCurrentProcessId();
     std::vector<std::pair<DWORD, bool>> probed;  // thread, hung
-    for (HWND w : watched) {
+    for (HWND w : askable) {
       if (updaters_[0] && updaters_[0]->Interrupted()) break;
       DWORD pid = 0;
       const DWORD tid = GetWindowThreadProcessId(w, &pid);
       if (!tid) continue;
       bool hung = false;
-      // The UI thread waits for this thread in a pause: never ask it. Hidden and system windows
-      // are not asked either: many belong to threads that never read their messages.
-      if (pid != self && std::find(askable.begin(), askable.end(), w) != askable.end()) {
+      // The UI thread waits for this thread in a pause: never ask it.
+      if (pid != self) {
         auto known = std::find_if(probed.begin(), probed.end(), [&](const std::pair<DWORD, bool>& p) { return p.first == tid; });
         if (known != probed.end()) {
           hung = known->second;
@@ -956,10 +969,10 @@ void CPLDeskTreeCtrl::Update(unsigned type) {
       s.titles.push_back({w, title, hung});
     }
   } else {
-    for (HWND w : watched) {
+    for (HWND w : watched)
       if (!IsWindow(w)) s.dead.push_back(w);
-      else if (!IsWindowVisible(w)) s.hidden.push_back(w);
-    }
+    for (HWND w : askable)
+      if (IsWindow(w) && !IsWindowVisible(w)) s.hidden.push_back(w);
     EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&s.visible));
   }
   CLockGuard guard(lock_);
@@ -1014,13 +1027,8 @@ void CPLDeskTreeCtrl::ApplyTitles(const Snapshot& s) {
       r.hung = t.hung;
       auto at = std::find(shown_.begin(), shown_.end(), r.key);
       if (at == shown_.end()) continue;
-      const std::string label = Label(r);
-      LVITEMA item{};
-      item.mask = LVIF_TEXT | LVIF_IMAGE;
-      item.iItem = int(at - shown_.begin());
-      item.pszText = const_cast<char*>(label.c_str());
-      item.iImage = RowImage(r);
-      SendMessageA(list_, LVM_SETITEMA, 0, LPARAM(&item));
+      const int index = int(at - shown_.begin());
+      ListView_RedrawItems(list_, index, index);
     }
   }
 }

@@ -66,6 +66,8 @@ class CPLDeskTreeCtrl {
   void StartUpdaters();
   void Shutdown();
   HWND Control() const { return list_; }
+  // The key of the row the list shows at index, or 0.
+  int KeyAt(int index) const { return index >= 0 && size_t(index) < shown_.size() ? shown_[size_t(index)] : 0; }
 
   void Populate();      // rebuilds every row from the model (the desktop folder's list is kept)
   void Refresh();       // as Populate, and the desktop folder is listed again on the next opening
@@ -182,7 +184,7 @@ class CPLDeskTreeCtrl {
     return d < PL_MAX_DESKTOPS ? d + 1 : d == PL_GLOBAL_DESKTOP ? 10 : d == kHiddenSystemDesktop ? kHiddenSystemKey : 11;
   }
   int RowImage(const Row& row);
-  void FillColumns(int index, const Row& row);
+  void DisplayInfo(LVITEMA& item);
   static std::string Label(const Row& row);
   void ToggleAt(int index);
   void ApplyWindows(const Snapshot& s);
@@ -201,7 +203,10 @@ class CPLDeskTreeCtrl {
   UniqueImageList glyphs_;  // open and closed rows
   UniqueGdi bold_;           // the current desktop's row
   std::vector<Row> rows_;
-  std::vector<int> shown_;  // keys of the list's items, in order
+  // The list holds no items of its own (it asks for each one it draws or is asked about), so that
+  // a thousand rows are shown as fast as ten: the keys of its items in order, and their depths.
+  std::vector<int> shown_;
+  std::vector<int> shownDepth_;
   int nextKey_ = 100;
   int current_ = 0;
   bool verified_[PL_MAX_DESKTOPS] = {};
@@ -223,7 +228,7 @@ class CPLDeskTreeCtrl {
   volatile LONG generation_ = 0;
   CLock lock_;                     // guards watched_ and queue_
   std::vector<HWND> watched_;      // the windows of the rows, for the updaters
-  std::vector<HWND> probed_;       // those of them on a desktop: checked for an answer
+  std::vector<HWND> probed_;       // those of them on a desktop or Global: followed closely
   std::vector<Snapshot> queue_;
   bool posted_ = false;            // a kSnapshotMessage is on its way
   int pauseDepth_ = 0;             // an operation of the UI thread is changing the rows

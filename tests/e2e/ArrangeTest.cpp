@@ -67,8 +67,10 @@ class Arrange : public e2e::Session {
     return plt::WaitUntil([&] { return !IsWindow(dialog); }, 10000);
   }
 
-  // Every row on show, with the root each one is listed under.
-  static std::vector<TreeRow> Read(HWND dialog) {
+  // Every row on show, with the root each one is listed under. The rows under "Hidden/System
+  // windows" (last in the list) only when asked for: a session collects a thousand of them, and
+  // each row read is a round trip into pl.exe.
+  static std::vector<TreeRow> Read(HWND dialog, bool hiddenRows = false) {
     std::vector<TreeRow> rows;
     HWND list = GetDlgItem(dialog, kTreeId);
     DWORD pid = 0;
@@ -107,6 +109,7 @@ class Arrange : public e2e::Session {
       if (row.indent == 0) root = row.text;
       row.desktop = root;
       rows.push_back(row);
+      if (!hiddenRows && row.indent == 1 && row.text == "Hidden/System windows") break;
     }
     return rows;
   }
@@ -119,8 +122,8 @@ class Arrange : public e2e::Session {
   }
 
   // The window's first row (an empty one when it is not listed).
-  static TreeRow RowOf(HWND dialog, HWND w) {
-    for (const TreeRow& r : Read(dialog))
+  static TreeRow RowOf(HWND dialog, HWND w, bool hiddenRows = false) {
+    for (const TreeRow& r : Read(dialog, hiddenRows))
       if (r.window == w) return r;
     return {};
   }
@@ -140,9 +143,9 @@ class Arrange : public e2e::Session {
   }
 
   // Selects the first row that `pick` accepts, alone, as a click does.
-  static bool SelectWhere(HWND dialog, const std::function<bool(const TreeRow&)>& pick) {
+  static bool SelectWhere(HWND dialog, const std::function<bool(const TreeRow&)>& pick, bool hiddenRows = false) {
     HWND list = GetDlgItem(dialog, kTreeId);
-    std::vector<TreeRow> rows = Read(dialog);
+    std::vector<TreeRow> rows = Read(dialog, hiddenRows);
     DWORD pid = 0;
     GetWindowThreadProcessId(list, &pid);
     e2e::RemoteBuffer buffer(pid, sizeof(LVITEMA));
@@ -428,7 +431,9 @@ TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
   HWND dialog = Open(pl);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(e2e::Activate(dialog));
-  ASSERT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 1"));
+  // Its own desktop is open already. (No Expand All: it would also list the session's hidden
+  // windows, which the drags do not need.)
+  ASSERT_TRUE(plt::WaitUntil([&] { return ListedUnder(dialog, dragged) == "Desktop 1"; }, 20000));
   const auto windowRow = [&](const TreeRow& r) { return r.window == dragged; };
   const auto desktopRow = [](const char* name) {
     return [name](const TreeRow& r) { return r.indent == 0 && r.text == name; };
@@ -610,11 +615,16 @@ TEST_F(Arrange, MarksAWindowThatDoesNotRespondAndOffersToEndIt) {
   EXPECT_TRUE(Close(dialog));
 }
 
-// A desktop with a thousand hidden windows (a long-running session collects them): once they are
-// listed under "Hidden/System windows" the tree still follows and moves windows.
+// A session with a thousand hidden windows (a long-running one collects them: Wine's shell keeps a
+// hidden window for every notification icon ever shown): once they are listed under
+// "Hidden/System windows" the tree still follows and moves windows. The test adds what the session
+// lacks (creating windows gets slow once there are many).
 TEST_F(Arrange, StaysUsableWithAThousandHiddenWindows) {
+  constexpr size_t kHidden = 1000;
+  size_t existing = 0;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) existing += !IsWindowVisible(w);
   std::vector<HWND> crowd;
-  for (int i = 0; i < 1000; ++i)
+  for (size_t i = existing; i < kHidden; ++i)
     crowd.push_back(CreateWindowExA(0, "STATIC", "Hidden crowd", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(std::all_of(crowd.begin(), crowd.end(), [](HWND w) { return w != nullptr; }));
   plt::Plurana pl;
@@ -625,7 +635,7 @@ TEST_F(Arrange, StaysUsableWithAThousandHiddenWindows) {
   HWND dialog = Open(pl);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(WaitListedUnder(dialog, moved, "Desktop 1"));
-  EXPECT_GE(Read(dialog).size(), crowd.size()) << "the crowd is listed";
+  EXPECT_GE(Read(dialog, true).size(), kHidden - 50) << "the crowd is listed (but for the test's and pl.exe's own)";
   ASSERT_TRUE(Select(dialog, moved));
   PostMessageA(dialog, WM_COMMAND, kMoveFirst + 1, 0);
   EXPECT_TRUE(WaitListedUnder(dialog, moved, "Desktop 2"));
@@ -663,11 +673,11 @@ TEST_F(Arrange, OtherWindowsHoldsUnresponsiveAndHiddenSystemFolders) {
   EXPECT_EQ(rows[other + 1].glyph, 0) << "never holds a row";
   EXPECT_EQ(rows[other + 2].text, "Hidden/System windows");
   EXPECT_NE(rows[other + 2].glyph, 0) << "an expand button before it is filled";
-  EXPECT_EQ(RowOf(dialog, hidden).window, nullptr) << "filled only when opened";
+  EXPECT_EQ(RowOf(dialog, hidden, true).window, nullptr) << "filled only when opened";
 
   ASSERT_TRUE(OpenByGlyph(dialog, hiddenSystem));
-  ASSERT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, hidden).window == hidden; }, 10000));
-  rows = Read(dialog);
+  ASSERT_TRUE(plt::WaitUntil([&] { return RowOf(dialog, hidden, true).window == hidden; }, 10000));
+  rows = Read(dialog, true);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].window == hidden) {
       EXPECT_EQ(rows[i].text, "Never shown");
@@ -696,7 +706,7 @@ TEST_F(Arrange, OtherWindowsHoldsUnresponsiveAndHiddenSystemFolders) {
   ASSERT_TRUE(SelectWhere(dialog, unresponsive));
   const std::string folderMenu = ContextMenu(dialog);
   EXPECT_TRUE(allGreyed(folderMenu)) << folderMenu;
-  ASSERT_TRUE(Select(dialog, hidden));
+  ASSERT_TRUE(SelectWhere(dialog, [&](const TreeRow& r) { return r.window == hidden; }, true));
   const std::string itemMenu = ContextMenu(dialog);
   EXPECT_TRUE(allGreyed(itemMenu)) << itemMenu;
 
