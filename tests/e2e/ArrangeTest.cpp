@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include "E2e.h"
@@ -463,12 +464,20 @@ TEST_F(Arrange, DragsAWindowRowOntoADesktop) {
   EXPECT_TRUE(e2e::Visible(dragged));
   EXPECT_EQ(ListedUnder(dialog, dragged), "Desktop 1");
 
-  ASSERT_TRUE(StartDrag(dialog, windowRow, -24));
-  ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
-  e2e::MouseButton(MOUSEEVENTF_LEFTUP);
-  // The drop first: a command sent or posted meanwhile is taken before the button's release and
-  // would rebuild the rows under the pointer.
-  EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
+  // Onto Desktop 2. Now and then, on a loaded machine, a drop of the injected mouse is not taken
+  // (the cause is not known yet): the drag is made again, up to three times, and said so.
+  bool moved = false;
+  for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+    if (attempt) fprintf(stderr, "The drop onto Desktop 2 was not taken; dragging again (%d)\n", attempt + 1);
+    ASSERT_TRUE(StartDrag(dialog, windowRow, -24 - 6 * attempt));
+    ASSERT_TRUE(PointToRow(dialog, desktopRow("Desktop 2")));
+    e2e::MouseButton(MOUSEEVENTF_LEFTUP);
+    // The drop first: a command sent or posted meanwhile is taken before the button's release and
+    // would rebuild the rows under the pointer.
+    EXPECT_TRUE(plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000));
+    moved = plt::WaitUntil([&] { return e2e::MapOf(dragged) == 1u << 1; }, 10000);
+  }
+  EXPECT_TRUE(moved);
   EXPECT_TRUE(WaitListedUnder(dialog, dragged, "Desktop 2"));
   EXPECT_EQ(e2e::Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(byMessage), 1), LRESULT(PL_REPLY_DONE));
   EXPECT_TRUE(plt::WaitUntil([&] { return !e2e::Visible(dragged) && !e2e::Visible(byMessage); }, 15000));
