@@ -257,22 +257,31 @@ class Arrange : public e2e::Session {
   // and moves away in small steps until the dialog holds the mouse: the drag has begun and the
   // rows rest. A row that moved meanwhile (the tree follows the windows until then) is tried again.
   static bool StartDrag(HWND dialog, const std::function<bool(const TreeRow&)>& pick, int shift) {
+    // Each way it can fail is printed: an injected drag that does not start is rare and its
+    // cause is not known yet.
+    const auto failed = [](const char* why, int attempt) {
+      fprintf(stderr, "StartDrag, attempt %d: %s\n", attempt + 1, why);
+      return false;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
       const int index = RowIndex(dialog, pick);
       POINT from{};
-      if (!RowCentre(dialog, index, &from)) return false;
+      if (!RowCentre(dialog, index, &from)) return failed("the row is not on show", attempt);
       from.x += shift;
-      if (!e2e::MovePointer(from)) return false;
+      if (!e2e::MovePointer(from)) return failed("the pointer did not reach the row", attempt);
       e2e::MouseButton(MOUSEEVENTF_LEFTDOWN);
       bool began = false;
       for (int step = 1; step <= 8 && !began; ++step) {
-        if (!e2e::MovePointer({from.x + 3 * step, from.y})) return false;
+        if (!e2e::MovePointer({from.x + 3 * step, from.y})) return failed("the pointer stopped following", attempt);
         began = plt::WaitUntil([&] { return CaptureOf(dialog) == dialog; }, step < 8 ? 200 : 5000);
       }
       if (began && RowIndex(dialog, pick) == index) return true;
+      fprintf(stderr, "StartDrag, attempt %d: %s\n", attempt + 1,
+              began ? "the rows moved under the drag" : "no drag began (the dialog never took the mouse)");
       if (began) e2e::Press({VK_ESCAPE});
       e2e::MouseButton(MOUSEEVENTF_LEFTUP);
-      if (!plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000)) return false;
+      if (!plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000))
+        return failed("the dialog kept the mouse after the release", attempt);
       shift += 6;  // elsewhere than the last press, which would make a double click
     }
     return false;
