@@ -93,8 +93,10 @@ bool CMoveCopy::MoveCopy(Transfer how, HWND w, int target, int source, Companion
         if (d != current) model_.DropListEntry(w, d);
     if (target != current && !Listed(w, target)) model_.AddWindowToDesktop(w, target);
 
+    // Shown also when it looks visible: a hide sent earlier may not have been carried out yet (a
+    // show of a visible window does nothing).
     if (!move || target == PL_GLOBAL_DESKTOP) {
-      if (target == current || (target == PL_GLOBAL_DESKTOP && !IsWindowVisible(w))) ShowWindowAsync(w, SW_SHOW);
+      if (target == current || target == PL_GLOBAL_DESKTOP) ShowWindowAsync(w, SW_SHOW);
     } else if (target == current) {
       ShowWindowAsync(w, SW_SHOW);
     } else {

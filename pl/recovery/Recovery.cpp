@@ -1,4 +1,5 @@
 #include "Recovery.h"
+#include <algorithm>
 #include "PLWindowFailure.h"
 #include "Reg.h"
 #include "SehGuard.h"
@@ -9,6 +10,8 @@
 namespace {
 constexpr DWORD kMaxRecords = 4096;  // a damaged count must not make the start run for ever
 constexpr DWORD kPollMs = 100;
+// Threads still busy after this are judged as they stand (a hung one answers at once).
+constexpr DWORD kFlushMs = 5000;
 }  // namespace
 
 CRecovery::CRecovery(CDeskModel& model, Settings& settings, const CWindow& main, IUserPrompt& prompt,
@@ -62,7 +65,11 @@ bool CRecovery::RecoverSlot(int slot) {
   pldLog(3, "CPLMain::Recovery: %u recoverable windows on desktop %u", unsigned(entries.size()), unsigned(slot));
   bool first = true;
   for (const Entry& e : entries) {
-    if (!Recoverable(e)) continue;
+    if (!Recoverable(e)) {
+      if (e.window && IsWindow(e.window) && IsWindowVisible(e.window))
+        pldLog(3, "CPLMain::Recovery: Recorded window %X is on show", unsigned(UINT_PTR(e.window)));
+      continue;
+    }
     if (first && !AskPassword(slot)) {
       for (const Entry& k : entries)
         if (Recoverable(k))
@@ -83,9 +90,34 @@ bool CRecovery::RecoverSlot(int slot) {
   return true;
 }
 
+// A run that ended abruptly may have left show and hide commands on their way to its windows; a
+// window judged visible now and hidden by such a command a moment later would be hidden without a
+// record. A thread handles the messages sent to it in the order they came, so one answered message
+// per thread means it has carried out every command sent before.
+void CRecovery::FlushRecordedThreads() {
+  std::vector<DWORD> threads;
+  unsigned answered = 0;
+  const DWORD start = GetTickCount();
+  for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) {
+    for (const Entry& e : ReadRecord(slot)) {
+      const DWORD thread = e.window ? GetWindowThreadProcessId(e.window, nullptr) : 0;  // 0: no window
+      if (!thread || std::find(threads.begin(), threads.end(), thread) != threads.end()) continue;
+      threads.push_back(thread);
+      const DWORD spent = GetTickCount() - start;
+      DWORD_PTR ignored = 0;
+      if (spent < kFlushMs &&
+          SendMessageTimeoutA(e.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kFlushMs - spent, &ignored))
+        ++answered;
+    }
+  }
+  pldLog(3, "CPLMain::Recovery: %u of %u threads of recorded windows answered in %lu ms", answered,
+         unsigned(threads.size()), GetTickCount() - start);
+}
+
 void CRecovery::Recovery() {
   pldLog(4, "Entered CPLMain::Recovery");
   PL_GUARD_VOID([&] {
+    FlushRecordedThreads();
     for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) {
       if (!RecoverSlot(slot)) continue;
       // The record is written afresh from what the slot holds now.

@@ -32,6 +32,7 @@ class CRecovery {
     std::string windowClass;
   };
   static std::vector<Entry> ReadRecord(int slot);
+  static void FlushRecordedThreads();
   bool Recoverable(const Entry& e) const;
   bool AskPassword(int slot);
   bool RecoverSlot(int slot);

@@ -144,6 +144,43 @@ TEST_F(Protocol, GlobalWindowMovedToTheCurrentDesktopBecomesLocalAgain) {
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); }));
 }
 
+// Requests that follow each other faster than a busy application carries out the hides and shows
+// they send it: the window ends as the last request says.
+TEST_F(Protocol, RequestsFasterThanABusyApplicationEndAsTheLastOneSays) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  HWND main = pl.Window();
+  struct Step {
+    UINT msg;
+    LPARAM desktop;
+  };
+  struct Case {
+    const char* name;
+    Step first, second;
+    bool visible;
+    DWORD map;
+  };
+  const Case cases[] = {
+      {"moved away, then made global", {PL_WM_MOVE_WINDOW, 2}, {PL_WM_MOVE_WINDOW, PL_GLOBAL_DESKTOP}, true,
+       Bit(PL_GLOBAL_DESKTOP)},
+      {"moved away, then back", {PL_WM_MOVE_WINDOW, 2}, {PL_WM_MOVE_WINDOW, 0}, true, Bit(0)},
+      {"made global, then moved away", {PL_WM_MOVE_WINDOW, PL_GLOBAL_DESKTOP}, {PL_WM_MOVE_WINDOW, 2}, false, Bit(2)},
+  };
+  e2e::TestApp app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = app.Create(std::string("window title=\"") + c.name + "\"");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(app.Command("hang 1500"));
+    EXPECT_EQ(Ask(main, c.first.msg, WPARAM(w), c.first.desktop), 0);
+    EXPECT_EQ(Ask(main, c.second.msg, WPARAM(w), c.second.desktop), 0);
+    ASSERT_TRUE(plt::WaitUntil([&] { return app.Command("ping"); }, 10000));
+    Sleep(200);
+    EXPECT_EQ(Visible(w), c.visible);
+    EXPECT_EQ(MapOf(w), c.map);
+  }
+}
+
 TEST_F(Protocol, HotkeyCodeIsDroppedWhileASwitchRuns) {
   auto pl = StartLogged();
   ASSERT_TRUE(pl->Started());

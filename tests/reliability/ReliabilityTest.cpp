@@ -77,6 +77,7 @@ int Current(HWND main) { return int(UINT_PTR(GetPropA(main, PL_PROP_CURRENT_DESK
 bool RoundTrip(HWND main) { return e2e::Ask(main, WM_NULL, 0, 0, 20000) != -1; }
 
 const char* const kLog = "c:\\plurana-reliability.log";
+const char* const kKilledLog = "c:\\plurana-reliability-killed.log";  // the log of the run killed last
 
 BOOL CALLBACK CollectTitled(HWND w, LPARAM out) {
   char title[128] = {};
@@ -185,6 +186,46 @@ class Reliability : public testing::Test {
   }
 };
 
+// What a window of the test is at a moment: where the program says it lives and whether it shows.
+std::string Inconsistency(HWND w, int current, int count) {
+  const DWORD map = MapOf(w);
+  const bool visible = IsWindowVisible(w) != FALSE;
+  const bool onCurrent = map == 0 ? visible : (map & (Bit(current) | Bit(PL_GLOBAL_DESKTOP))) != 0;
+  if (onCurrent && !visible) return "hidden on the current desktop";
+  if (!onCurrent && visible) return "shown on the current desktop without belonging to it";
+  if (visible) return {};
+  for (int d = 0; d < count; ++d) {
+    if (!(map & Bit(d)) || d == current) continue;
+    for (HWND r : e2e::RecoveryWindows(d))
+      if (r == w) return {};
+  }
+  return "hidden without a record of its desktop";
+}
+
+// The windows of `windows` that are not where the program says they are, each with the lines of the
+// killed and of the running program's logs that name it; empty when all are (given a few seconds to
+// settle).
+std::string Inconsistencies(const std::vector<HWND>& windows, int current) {
+  std::string report;
+  plt::WaitUntil([&] {
+    report.clear();
+    for (HWND w : windows) {
+      std::string problem = Inconsistency(w, current, 5);
+      if (!problem.empty()) report += "window " + std::to_string(UINT_PTR(w)) + ": " + problem + "\n";
+    }
+    return report.empty();
+  }, 10000);
+  for (HWND w : windows) {
+    if (Inconsistency(w, current, 5).empty()) continue;
+    char hex[16];
+    wsprintfA(hex, "%X", unsigned(UINT_PTR(w)));
+    for (const char* log : {kKilledLog, kLog})
+      for (const std::string& line : plt::ReadLines(log))
+        if (line.find(hex) != std::string::npos) report += std::string("  ") + log + ": " + line + "\n";
+  }
+  return report;
+}
+
 TEST_F(Reliability, KilledAtRandomMomentsOfSwitchesItNeverLosesAWindow) {
   const unsigned kills = Param("kills", 15);
   std::mt19937 random(g_figures.seed);
@@ -201,14 +242,40 @@ TEST_F(Reliability, KilledAtRandomMomentsOfSwitchesItNeverLosesAWindow) {
     RequestSwitch(target);
     Sleep(delay);
     pl->Proc().Kill();
+    CopyFileA(kLog, kKilledLog, FALSE);
     pl = std::make_unique<plt::Plurana>();
     ASSERT_TRUE(pl->Started());
     current = 2 + int(random() % 2);  // a restart begins on desktop 1
     ASSERT_TRUE(Switch(current)) << "a switch works after the restart";
     ++g_figures.kills;
+    // Every window is where the restarted program says it is, right after the kill that moved it.
+    std::string report = Inconsistencies(population.windows, current - 1);
+    ASSERT_EQ(report, "") << report;
   }
   CloseAndCount(pl, population);
   EXPECT_EQ(ExceptionsLogged(), 0u);
+}
+
+// Killed while an application is still busy and has not yet carried out the hides the switch sent
+// it: it carries them out after the restart has started. The restart must take the windows back
+// as hidden ones of their desktop, not leave them hidden without a record.
+TEST_F(Reliability, KilledBeforeABusyApplicationHidItsWindowsItNeverLosesOne) {
+  Population population;
+  auto pl = std::make_unique<plt::Plurana>();
+  ASSERT_TRUE(pl->Started());
+  ASSERT_NO_FATAL_FAILURE(population.Spread(3, 1, 1));
+  ASSERT_TRUE(population.App(0).Command("hang 4000"));
+  RequestSwitch(2);
+  Sleep(500);  // the hides are on their way to the busy application
+  pl->Proc().Kill();
+  ++g_figures.kills;
+  CopyFileA(kLog, kKilledLog, FALSE);
+  pl = std::make_unique<plt::Plurana>();
+  ASSERT_TRUE(pl->Started());
+  Sleep(4000);  // the application has carried out the hides
+  std::string report = Inconsistencies(population.windows, 0);
+  EXPECT_EQ(report, "") << report;
+  CloseAndCount(pl, population);
 }
 
 // Killed while a switch waits for the user: the question about a window that does not hide, and
@@ -247,22 +314,6 @@ TEST_F(Reliability, KilledWhileASwitchAsksTheUserItNeverLosesAWindow) {
     CloseAndCount(pl, population);
   }
   EXPECT_EQ(ExceptionsLogged(), 0u);
-}
-
-// What a window of the test is at a moment: where the program says it lives and whether it shows.
-std::string Inconsistency(HWND w, int current, int count) {
-  const DWORD map = MapOf(w);
-  const bool visible = IsWindowVisible(w) != FALSE;
-  const bool onCurrent = map == 0 ? visible : (map & (Bit(current) | Bit(PL_GLOBAL_DESKTOP))) != 0;
-  if (onCurrent && !visible) return "hidden on the current desktop";
-  if (!onCurrent && visible) return "shown on the current desktop without belonging to it";
-  if (visible) return {};
-  for (int d = 0; d < count; ++d) {
-    if (!(map & Bit(d)) || d == current) continue;
-    for (HWND r : e2e::RecoveryWindows(d))
-      if (r == w) return {};
-  }
-  return "hidden without a record of its desktop";
 }
 
 TEST_F(Reliability, HostileMessagesLeaveTheDesktopsConsistent) {
@@ -339,15 +390,7 @@ TEST_F(Reliability, HostileMessagesLeaveTheDesktopsConsistent) {
   ASSERT_TRUE(pl->Proc().Running());
 
   const int current = Current(main);
-  std::string report;
-  plt::WaitUntil([&] {
-    report.clear();
-    for (HWND w : population.windows) {
-      std::string problem = Inconsistency(w, current, 5);
-      if (!problem.empty()) report += "window " + std::to_string(UINT_PTR(w)) + ": " + problem + "\n";
-    }
-    return report.empty();
-  }, 10000);
+  std::string report = Inconsistencies(population.windows, current);
   EXPECT_EQ(report, "");
   EXPECT_EQ(ExceptionsLogged(), 0u);
   ASSERT_TRUE(Switch(current == 2 ? 1 : 3)) << "and it still switches";
