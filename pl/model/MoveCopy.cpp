@@ -95,13 +95,10 @@ bool CMoveCopy::MoveCopy(Transfer how, HWND w, int target, int source, Companion
 
     // Shown also when it looks visible: a hide sent earlier may not have been carried out yet (a
     // show of a visible window does nothing).
-    if (!move || target == PL_GLOBAL_DESKTOP) {
-      if (target == current || target == PL_GLOBAL_DESKTOP) ShowWindowAsync(w, SW_SHOW);
-    } else if (target == current) {
+    if (target == current || target == PL_GLOBAL_DESKTOP)
       ShowWindowAsync(w, SW_SHOW);
-    } else {
+    else if (move)
       ShowWindowAsync(w, SW_HIDE);
-    }
     if (leaves && source != current) model_.RemoveWindowFromDesktop(w, source);
     if (target != PL_GLOBAL_DESKTOP && Listed(w, PL_GLOBAL_DESKTOP))
       model_.RemoveWindowFromDesktop(w, PL_GLOBAL_DESKTOP);

@@ -59,8 +59,7 @@ bool CRecovery::AskPassword(int slot) {
 }
 
 // Returns false when the slot's password was refused (its record stays).
-bool CRecovery::RecoverSlot(int slot) {
-  std::vector<Entry> entries = ReadRecord(slot);
+bool CRecovery::RecoverSlot(int slot, const std::vector<Entry>& entries) {
   if (entries.empty()) return true;
   pldLog(3, "CPLMain::Recovery: %u recoverable windows on desktop %u", unsigned(entries.size()), unsigned(slot));
   bool first = true;
@@ -94,12 +93,12 @@ bool CRecovery::RecoverSlot(int slot) {
 // window judged visible now and hidden by such a command a moment later would be hidden without a
 // record. A thread handles the messages sent to it in the order they came, so one answered message
 // per thread means it has carried out every command sent before.
-void CRecovery::FlushRecordedThreads() {
+void CRecovery::FlushRecordedThreads(const std::vector<std::vector<Entry>>& records) {
   std::vector<DWORD> threads;
   unsigned answered = 0;
   const DWORD start = GetTickCount();
-  for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) {
-    for (const Entry& e : ReadRecord(slot)) {
+  for (const std::vector<Entry>& record : records) {
+    for (const Entry& e : record) {
       const DWORD thread = e.window ? GetWindowThreadProcessId(e.window, nullptr) : 0;  // 0: no window
       if (!thread || std::find(threads.begin(), threads.end(), thread) != threads.end()) continue;
       threads.push_back(thread);
@@ -117,9 +116,11 @@ void CRecovery::FlushRecordedThreads() {
 void CRecovery::Recovery() {
   pldLog(4, "Entered CPLMain::Recovery");
   PL_GUARD_VOID([&] {
-    FlushRecordedThreads();
+    std::vector<std::vector<Entry>> records;
+    for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) records.push_back(ReadRecord(slot));
+    FlushRecordedThreads(records);
     for (int slot = 0; slot < PL_DESKTOP_SLOTS; ++slot) {
-      if (!RecoverSlot(slot)) continue;
+      if (!RecoverSlot(slot, records[slot])) continue;
       // The record is written afresh from what the slot holds now.
       model_.DeleteRecoveryRecord(slot);
       if (model_.GetWindowCount(slot) > 0) model_.WriteRecoveryRecord(slot);

@@ -32,10 +32,10 @@ class CRecovery {
     std::string windowClass;
   };
   static std::vector<Entry> ReadRecord(int slot);
-  static void FlushRecordedThreads();
+  static void FlushRecordedThreads(const std::vector<std::vector<Entry>>& records);  // one per slot
   bool Recoverable(const Entry& e) const;
   bool AskPassword(int slot);
-  bool RecoverSlot(int slot);
+  bool RecoverSlot(int slot, const std::vector<Entry>& entries);
   static std::string FailureMessage(HWND w);
   void TerminateOwner(HWND w);
 

@@ -259,8 +259,11 @@ class Arrange : public e2e::Session {
   static bool StartDrag(HWND dialog, const std::function<bool(const TreeRow&)>& pick, int shift) {
     // Each way it can fail is printed: an injected drag that does not start is rare and its
     // cause is not known yet.
-    const auto failed = [](const char* why, int attempt) {
+    const auto say = [](const char* why, int attempt) {
       fprintf(stderr, "StartDrag, attempt %d: %s\n", attempt + 1, why);
+    };
+    const auto failed = [&](const char* why, int attempt) {
+      say(why, attempt);
       return false;
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -276,8 +279,7 @@ class Arrange : public e2e::Session {
         began = plt::WaitUntil([&] { return CaptureOf(dialog) == dialog; }, step < 8 ? 200 : 5000);
       }
       if (began && RowIndex(dialog, pick) == index) return true;
-      fprintf(stderr, "StartDrag, attempt %d: %s\n", attempt + 1,
-              began ? "the rows moved under the drag" : "no drag began (the dialog never took the mouse)");
+      say(began ? "the rows moved under the drag" : "no drag began (the dialog never took the mouse)", attempt);
       if (began) e2e::Press({VK_ESCAPE});
       e2e::MouseButton(MOUSEEVENTF_LEFTUP);
       if (!plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000))

@@ -207,16 +207,19 @@ std::string Inconsistency(HWND w, int current, int count) {
 // settle).
 std::string Inconsistencies(const std::vector<HWND>& windows, int current) {
   std::string report;
+  std::vector<HWND> misplaced;
   plt::WaitUntil([&] {
     report.clear();
+    misplaced.clear();
     for (HWND w : windows) {
       std::string problem = Inconsistency(w, current, 5);
-      if (!problem.empty()) report += "window " + std::to_string(UINT_PTR(w)) + ": " + problem + "\n";
+      if (problem.empty()) continue;
+      report += "window " + std::to_string(UINT_PTR(w)) + ": " + problem + "\n";
+      misplaced.push_back(w);
     }
     return report.empty();
   }, 10000);
-  for (HWND w : windows) {
-    if (Inconsistency(w, current, 5).empty()) continue;
+  for (HWND w : misplaced) {
     char hex[16];
     wsprintfA(hex, "%X", unsigned(UINT_PTR(w)));
     for (const char* log : {kKilledLog, kLog})
