@@ -4,7 +4,8 @@
 // spread over five test-application processes. Both configurations are measured: the default
 // settings (the progress dialog shows at every switch) and the dialog only on errors
 // (EnableSwitchProgBar 0). The floor, measured in the same run, is the same windows hidden and
-// shown by a bare loop of ShowWindowAsync calls polled until done.
+// shown by a bare loop of ShowWindowAsync calls polled until done; beside it the ordered floor, the
+// same loop showing the windows one after another in their stacking order.
 // Then pl.exe idling with 50 windows on each of two desktops: its processor time and resident
 // memory beside a bare Wine GUI process (a test application with no window of its own).
 // A last line does the same switches for 50 windows with 50 desktop icons (half of them on each
@@ -69,14 +70,31 @@ void AnswerQuestions() {
 }
 
 // Polls until the leaving windows are hidden and the entering ones shown; false after 120 s.
+// Every look at another process's window is a request to the Wine server, which the switch
+// itself needs: each poll looks only at the first window not yet seen in its state, and a last
+// pass checks them all.
 bool WaitSwitched(const std::vector<HWND>& leaving, const std::vector<HWND>& entering) {
   double start = Now();
-  while (!(AllVisible(leaving, false) && AllVisible(entering, true))) {
+  size_t hidden = 0, shown = 0;
+  for (;;) {
+    while (hidden < leaving.size() && !IsWindowVisible(leaving[hidden])) ++hidden;
+    while (shown < entering.size() && IsWindowVisible(entering[shown])) ++shown;
+    if (hidden == leaving.size() && shown == entering.size()) {
+      if (AllVisible(leaving, false) && AllVisible(entering, true)) return true;
+      hidden = shown = 0;
+    }
     if (Now() - start > 120000) return false;
     AnswerQuestions();
-    Sleep(0);
+    Sleep(1);
   }
-  return true;
+}
+
+// True when the windows of `bottomFirst` stand in that order in the stack.
+bool InStackingOrder(const std::vector<HWND>& bottomFirst) {
+  size_t left = bottomFirst.size();
+  for (HWND w = GetTopWindow(nullptr); w && left; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == bottomFirst[left - 1]) --left;
+  return left == 0;
 }
 
 double Median(std::vector<double> v) {
@@ -168,7 +186,7 @@ class Bench {
 
   // One size: both configurations, then the floor. False when something did not work.
   bool RunSize(int size, int runs, bool measureIdle) {
-    double floor = 0;
+    double floor = 0, orderedFloor = 0;
     std::vector<double> medians, obeyed;
     const char* only = getenv("PL_BENCH_DIALOG");  // "on" or "off": that configuration alone
     for (bool dialog : {true, false}) {
@@ -181,9 +199,15 @@ class Bench {
       if (!Switches(size, runs, dialog, measureIdle && dialog, &times, &windowTimes)) return false;
       medians.push_back(Median(times));
       obeyed.push_back(Median(windowTimes));
-      if (!dialog) floor = Floor(runs);
+      if (!dialog) {
+        floor = Floor(runs);
+        orderedFloor = Floor(runs, true);
+      }
       CloseWindows();
     }
+    if (orderedFloor > 0)
+      std::printf("switch %3d windows per desktop: ordered floor %6.1f ms (each window shown once the one below it "
+                  "is on show), %.2fx the floor\n", size, orderedFloor, floor > 0 ? orderedFloor / floor : 0);
     for (int i = 0; i < 2; ++i)
       std::printf("switch %3d windows per desktop, progress dialog %-3s: median %7.1f ms (windows obeyed %7.1f ms), "
                   "floor %6.1f ms, ratio %.2f\n",
@@ -326,10 +350,15 @@ class Bench {
   }
 
   // The same windows hidden and shown by a bare loop (pl.exe has exited and shown them all).
-  double Floor(int runs) {
+  // ordered: the entering windows are shown one after another, bottom first, each sent once the
+  // one below it is on show, as a show in stacking order must be under Wine, where every show
+  // puts its window on top; the switches that ended in stacking order are printed.
+  double Floor(int runs, bool ordered = false) {
     std::vector<double> floors;
+    int inOrder = 0;
     plt::Pump(200);
     for (HWND w : desk_[1]) ShowWindowAsync(w, SW_HIDE);
+    for (HWND w : desk_[0]) ShowWindowAsync(w, SW_SHOWNA);
     WaitSwitched(desk_[1], desk_[0]);
     for (int run = 0; run < runs; ++run) {
       int to = run % 2 == 0 ? 2 : 1;
@@ -337,11 +366,16 @@ class Bench {
       const auto& leaving = desk_[2 - to];
       double t0 = Now();
       for (HWND w : leaving) ShowWindowAsync(w, SW_HIDE);
-      for (HWND w : entering) ShowWindowAsync(w, SW_SHOW);
+      for (HWND w : entering) {
+        ShowWindowAsync(w, ordered ? SW_SHOWNA : SW_SHOW);
+        while (ordered && !IsWindowVisible(w) && Now() - t0 < 60000) Sleep(1);
+      }
       WaitSwitched(leaving, entering);
       floors.push_back(Now() - t0);
+      inOrder += InStackingOrder(entering);
       plt::Pump(50);
     }
+    if (ordered) std::printf("ordered floor: %d of %d switches ended in stacking order\n", inOrder, runs);
     return Median(floors);
   }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr DWORD kNotifyIconDataSize = 488;  // version-2 ANSI layout
 constexpr UINT kBlinkMs = 500;
+constexpr DWORD kRemoveWaitMs = 2000;
 constexpr const char* kDefaultTip = "Plurana - Arrange";
 
 // Identifier of a desktop's icon in the extended set.
@@ -30,48 +31,36 @@ HWND CTray::Owner() const { return main_.hwnd(); }
 
 // ---- Shell_NotifyIcon forms ---------------------------------------------------------------------
 
-bool CTray::Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::string* tip) {
+void CTray::Notify(DWORD action, UINT id, UniqueIcon icon, UINT resource, const std::string* tip) {
   NOTIFYICONDATAA data{};
   data.cbSize = kNotifyIconDataSize;
   data.hWnd = Owner();
   data.uID = id;
-  UniqueIcon loaded;
   if (action != NIM_DELETE) {
     data.uFlags = NIF_MESSAGE;
     data.uCallbackMessage = PL_WM_TRAY;
-    if (resource) {
-      loaded.reset(static_cast<HICON>(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(resource), IMAGE_ICON,
-                                                 16, 16, LR_DEFAULTCOLOR)));
-      icon = loaded.get();
-    }
-    if (icon) {
-      data.uFlags |= NIF_ICON;
-      data.hIcon = icon;
-    }
+    if (resource)
+      icon.reset(static_cast<HICON>(LoadImageA(CWindow::ModuleInstance(), MAKEINTRESOURCEA(resource), IMAGE_ICON, 16,
+                                               16, LR_DEFAULTCOLOR)));
+    if (icon) data.uFlags |= NIF_ICON;
     if (tip) {
       data.uFlags |= NIF_TIP;
       lstrcpynA(data.szTip, tip->c_str(), sizeof(data.szTip));  // cut to 127 characters
     }
   }
-  BOOL ok = Shell_NotifyIconA(action, &data);
-  pldLog(5, "CPLMain: Shell_NotifyIcon(%lu, %u)=%d", action, id, ok);
-  return ok != FALSE;
+  sender_.Send(action, data, std::move(icon));
 }
 
-void CTray::AddWithIcon(UINT id, HICON icon, const std::string& tip) {
-  UniqueIcon owned(icon);
-  Notify(NIM_ADD, id, owned.get(), 0, &tip);
-}
+void CTray::AddWithIcon(UINT id, HICON icon, const std::string& tip) { Notify(NIM_ADD, id, UniqueIcon(icon), 0, &tip); }
 
 void CTray::ModifyWithIcon(UINT id, HICON icon, const std::string& tip) {
-  UniqueIcon owned(icon);
-  Notify(NIM_MODIFY, id, owned.get(), 0, &tip);
+  Notify(NIM_MODIFY, id, UniqueIcon(icon), 0, &tip);
 }
 
-void CTray::AddResource(UINT id, const std::string& tip) { Notify(NIM_ADD, id, nullptr, id, &tip); }
-void CTray::ModifyResource(UINT id, UINT resource, const std::string& tip) { Notify(NIM_MODIFY, id, nullptr, resource, &tip); }
-void CTray::ModifyTip(UINT id, const std::string& tip) { Notify(NIM_MODIFY, id, nullptr, 0, &tip); }
-void CTray::Delete(UINT id) { Notify(NIM_DELETE, id, nullptr, 0, nullptr); }
+void CTray::AddResource(UINT id, const std::string& tip) { Notify(NIM_ADD, id, UniqueIcon(), id, &tip); }
+void CTray::ModifyResource(UINT id, UINT resource, const std::string& tip) { Notify(NIM_MODIFY, id, UniqueIcon(), resource, &tip); }
+void CTray::ModifyTip(UINT id, const std::string& tip) { Notify(NIM_MODIFY, id, UniqueIcon(), 0, &tip); }
+void CTray::Delete(UINT id) { Notify(NIM_DELETE, id, UniqueIcon(), 0, nullptr); }
 
 // ---- Icon sets ----------------------------------------------------------------------------------
 
@@ -174,6 +163,8 @@ void CTray::RemoveTrayIcons() {
   if (!g.showTrayControls) RemoveDefaultTrayIcon();
   else if (g.controlMode == 1) RemoveExpandedTrayIcons(model_.Count());
   else RemoveCompactTrayIcons();
+  // At the end the icons must be gone before the program is.
+  if (!sender_.Drain(kRemoveWaitMs)) pldLog(1, "CPLMain::RemoveTrayIcons: The shell did not take the requests");
   pldLog(4, "Leaving CPLMain::RemoveTrayIcons");
 }
 

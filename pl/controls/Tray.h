@@ -1,8 +1,8 @@
 // CTray: the notification-area icons of pl.exe. Owns the icon set on screen (default, compact or
 // extended, always the one the settings ask for), the attention state of the desktops with the
 // blink timer, the mouse input of the icons and the control menu with its commands. UI thread
-// only; a failing Shell_NotifyIcon is ignored, faults are caught and logged and leave the set as
-// it was.
+// only (the requests reach the shell from CTraySender's thread, in order); a failing
+// Shell_NotifyIcon is ignored, faults are caught and logged and leave the set as it was.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -14,6 +14,7 @@
 #include "ToolBarMenu.h"
 #include "UiState.h"
 #include "TimerIds.h"  // PL_TIMER_BLINK drives OnBlinkTimer
+#include "TraySender.h"
 
 // Tray icon identifiers (also the icon resources they show, where they show one).
 class CWindow;
@@ -72,7 +73,8 @@ class CTray {
   bool OnCommand(UINT id);
 
  private:
-  bool Notify(DWORD action, UINT id, HICON icon, UINT resource, const std::string* tip);
+  // Queues the request; the icon (or the one loaded from resource) goes with it.
+  void Notify(DWORD action, UINT id, UniqueIcon icon, UINT resource, const std::string* tip);
   void AddWithIcon(UINT id, HICON icon, const std::string& tip);
   void ModifyWithIcon(UINT id, HICON icon, const std::string& tip);
   void ModifyResource(UINT id, UINT resource, const std::string& tip);
@@ -98,4 +100,5 @@ class CTray {
   unsigned attentionCount_ = 0;               // desktops whose attention is requested
   bool requested_[PL_MAX_DESKTOPS] = {};
   bool blinkPhase_[PL_MAX_DESKTOPS] = {};
+  CTraySender sender_;
 };

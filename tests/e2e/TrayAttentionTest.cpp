@@ -99,7 +99,7 @@ class TrayAttention : public testing::Test {
 
 TEST_F(TrayAttention, DesktopIconBlinksUntilItsPopupsAreClosed) {
   tray_.AddTrayIcons();
-  ASSERT_EQ(e2e::TrayTips().size(), 6u);
+  ASSERT_TRUE(plt::WaitUntil([] { return e2e::TrayTips().size() == 6u; }));
   HWND first = WaitingPopup(1), second = WaitingPopup(1);
   model_.SetAttention(1, true);
   model_.SetAttention(1, true);  // one request per pop-up
@@ -143,8 +143,7 @@ TEST_F(TrayAttention, SingleIconBlinksForAnyDesktop) {
     tray_.AddTrayIcons();
     HWND popup = WaitingPopup(3);
     model_.SetAttention(3, true);
-    std::vector<e2e::TrayIcon> icons = e2e::ReadTrayIcons();
-    ASSERT_GT(icons.size(), c.index);
+    ASSERT_TRUE(plt::WaitUntil([&] { return e2e::ReadTrayIcons().size() > c.index; }));
     // The desktop shown stays the current one; its marker blinks.
     EXPECT_TRUE(plt::WaitUntil([&] {
       std::vector<e2e::TrayIcon> now = e2e::ReadTrayIcons();
