@@ -4,76 +4,88 @@
 
 namespace {
 constexpr DWORD kDrainAtExitMs = 2000;
-constexpr SIZE_T kStackBytes = 64 * 1024;  // the thread only packs and sends the requests
-}
+constexpr DWORD kIdleEndMs = 1000;         // the thread ends after this long without a request
+constexpr SIZE_T kStackBytes = 64 * 1024;  // it only packs and sends the requests
+}  // namespace
 
 CTraySender::CTraySender() : queue_(std::make_shared<Queue>()) {
   queue_->wake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   queue_->idle.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr));
-  if (!queue_->wake || !queue_->idle) return;
-  // The thread holds its own reference to the queue.
-  auto* shared = new std::shared_ptr<Queue>(queue_);
-  thread_.reset(CreateThread(nullptr, kStackBytes, &ThreadProc, shared, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-  if (!thread_) {
-    delete shared;
-    pldLog(1, "CTraySender: Failed to start the thread, error=%d", int(GetLastError()));
-  }
 }
 
 CTraySender::~CTraySender() {
-  if (!thread_) return;
   Drain(kDrainAtExitMs);
-  {
-    CLockGuard guard(queue_->lock);
-    queue_->stopping = true;
-  }
-  SetEvent(queue_->wake.get());
-  WaitForSingleObject(thread_.get(), kDrainAtExitMs);
+  CLockGuard guard(queue_->lock);
+  queue_->stopping = true;
+  if (queue_->wake) SetEvent(queue_->wake.get());
 }
 
-void CTraySender::Carry(const Request& r) {
-  NOTIFYICONDATAA data = r.data;
-  BOOL ok = Shell_NotifyIconA(r.action, &data);
-  pldLog(5, "CPLMain: Shell_NotifyIcon(%lu, %u)=%d", r.action, data.uID, ok);
+void CTraySender::CarryAll(Queue& q) {
+  for (;;) {
+    Request r{};
+    {
+      CLockGuard guard(q.lock);
+      if (q.requests.empty()) {
+        SetEvent(q.idle.get());
+        return;
+      }
+      r = std::move(q.requests.front());
+      q.requests.pop_front();
+    }
+    PL_GUARD_VOID([&] {
+      BOOL ok = Shell_NotifyIconA(r.action, &r.data);
+      pldLog(5, "CPLMain: Shell_NotifyIcon(%lu, %u)=%d", r.action, r.data.uID, ok);
+    });
+  }
 }
 
 void CTraySender::Send(DWORD action, const NOTIFYICONDATAA& data, UniqueIcon icon) {
   Request r{action, data, std::move(icon)};
-  r.data.hIcon = r.icon ? r.icon.get() : data.hIcon;
-  if (!thread_) {
-    PL_GUARD_VOID([&] { Carry(r); });
-    return;
-  }
+  if (r.icon) r.data.hIcon = r.icon.get();
+  bool start = false;
   {
     CLockGuard guard(queue_->lock);
     queue_->requests.push_back(std::move(r));
-    ResetEvent(queue_->idle.get());
+    if (queue_->idle) ResetEvent(queue_->idle.get());
+    start = !queue_->running;
+    queue_->running = true;
   }
-  SetEvent(queue_->wake.get());
+  if (!start) {
+    SetEvent(queue_->wake.get());
+    return;
+  }
+  // The thread holds its own reference to the queue.
+  auto* shared = new std::shared_ptr<Queue>(queue_);
+  HANDLE thread = queue_->wake && queue_->idle
+                      ? CreateThread(nullptr, kStackBytes, &ThreadProc, shared, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                      : nullptr;
+  if (thread) {
+    CloseHandle(thread);
+    return;
+  }
+  delete shared;
+  pldLog(1, "CTraySender: Failed to start the thread, error=%d", int(GetLastError()));
+  {
+    CLockGuard guard(queue_->lock);
+    queue_->running = false;
+  }
+  CarryAll(*queue_);
 }
 
 bool CTraySender::Drain(DWORD timeoutMs) {
-  return !thread_ || WaitForSingleObject(queue_->idle.get(), timeoutMs) == WAIT_OBJECT_0;
+  return !queue_->idle || WaitForSingleObject(queue_->idle.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI CTraySender::ThreadProc(void* param) {
   std::unique_ptr<std::shared_ptr<Queue>> owner(static_cast<std::shared_ptr<Queue>*>(param));
   Queue& q = **owner;
   for (;;) {
-    WaitForSingleObject(q.wake.get(), INFINITE);
-    for (;;) {
-      Request r{};
-      {
-        CLockGuard guard(q.lock);
-        if (q.requests.empty()) {
-          SetEvent(q.idle.get());
-          if (q.stopping) return 0;
-          break;
-        }
-        r = std::move(q.requests.front());
-        q.requests.pop_front();
-      }
-      PL_GUARD_VOID([&] { Carry(r); });
+    CarryAll(q);
+    DWORD waited = WaitForSingleObject(q.wake.get(), kIdleEndMs);
+    CLockGuard guard(q.lock);
+    if (q.requests.empty() && (waited != WAIT_OBJECT_0 || q.stopping)) {
+      q.running = false;
+      return 0;
     }
   }
 }

@@ -2,7 +2,8 @@
 // its own, in the order they were made. The shell answers them synchronously and is slow while
 // windows come and go (it repaints what they uncover), so the UI thread only queues a request and
 // goes on: right after a switch it is ready for the next one at once. The request's icon is owned
-// by the queue and destroyed once the shell has it.
+// by the queue and destroyed once the shell has it. The thread ends a moment after the queue runs
+// dry (an idle program keeps no thread for it) and is started again by the next request.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
@@ -20,8 +21,8 @@ class CTraySender {
   CTraySender(const CTraySender&) = delete;
   CTraySender& operator=(const CTraySender&) = delete;
 
-  // Queues one request. Without a thread (it could not be started) the request is carried out at
-  // once on the calling thread.
+  // Queues one request. When no thread can be started, the queue is carried out at once on the
+  // calling thread.
   void Send(DWORD action, const NOTIFYICONDATAA& data, UniqueIcon icon);
   // Waits until every request queued so far has been carried out; false after timeoutMs.
   bool Drain(DWORD timeoutMs);
@@ -36,12 +37,13 @@ class CTraySender {
   struct Queue {
     CLock lock;
     std::deque<Request> requests;
+    bool running = false;  // a thread serves the queue
     bool stopping = false;
     UniqueHandle wake;     // auto-reset: something was queued, or stop
     UniqueHandle idle;     // manual-reset: set while nothing is queued or with the shell
   };
-  static void Carry(const Request& r);
+  // Carries out the queued requests in order until none is left, then sets `idle`.
+  static void CarryAll(Queue& q);
   static DWORD WINAPI ThreadProc(void* queue);
   std::shared_ptr<Queue> queue_;
-  UniqueHandle thread_;
 };
