@@ -101,8 +101,8 @@ void CPLMain::Wire() {
   switcher_.switchRequested.Subscribe([this] { slots_.FinishPending(); });
   // Entered (with its password where it has one): windows held back at start-up come back.
   switcher_.desktopSwitched.Subscribe([this](int, int to) { model_.ReleaseHeldWindows(to); });
-  // The tray talks to the shell, which is busy repainting while windows come and go: its icons
-  // follow once the switch is over (a posted PL_WM_TRAY_FOLLOW_SWITCH).
+  // The tray's icons are composed and handed to the shell once the switch is over (a posted
+  // PL_WM_TRAY_FOLLOW_SWITCH): nothing of it is needed before the windows are shown.
   switcher_.desktopSwitched.Subscribe(
       [this](int from, int to) { PostMessageA(hwnd(), PL_WM_TRAY_FOLLOW_SWITCH, WPARAM(from), LPARAM(to)); });
   model_.attentionChanged.Subscribe([this](int d, bool on) { tray_.OnAttentionChanged(d, on); });

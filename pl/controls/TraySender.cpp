@@ -13,12 +13,7 @@ CTraySender::CTraySender() : queue_(std::make_shared<Queue>()) {
   queue_->idle.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr));
 }
 
-CTraySender::~CTraySender() {
-  Drain(kDrainAtExitMs);
-  CLockGuard guard(queue_->lock);
-  queue_->stopping = true;
-  if (queue_->wake) SetEvent(queue_->wake.get());
-}
+CTraySender::~CTraySender() { Drain(kDrainAtExitMs); }
 
 void CTraySender::CarryAll(Queue& q) {
   for (;;) {
@@ -83,7 +78,7 @@ DWORD WINAPI CTraySender::ThreadProc(void* param) {
     CarryAll(q);
     DWORD waited = WaitForSingleObject(q.wake.get(), kIdleEndMs);
     CLockGuard guard(q.lock);
-    if (q.requests.empty() && (waited != WAIT_OBJECT_0 || q.stopping)) {
+    if (q.requests.empty() && waited != WAIT_OBJECT_0) {
       q.running = false;
       return 0;
     }

@@ -16,7 +16,7 @@ class CTraySender {
  public:
   CTraySender();
   // Waits a bounded time for the requests still queued; a shell that does not answer is left with
-  // them (the thread keeps what it needs alive on its own).
+  // them (the thread keeps what it needs alive on its own and ends once they are carried out).
   ~CTraySender();
   CTraySender(const CTraySender&) = delete;
   CTraySender& operator=(const CTraySender&) = delete;
@@ -38,8 +38,7 @@ class CTraySender {
     CLock lock;
     std::deque<Request> requests;
     bool running = false;  // a thread serves the queue
-    bool stopping = false;
-    UniqueHandle wake;     // auto-reset: something was queued, or stop
+    UniqueHandle wake;     // auto-reset: something was queued
     UniqueHandle idle;     // manual-reset: set while nothing is queued or with the shell
   };
   // Carries out the queued requests in order until none is left, then sets `idle`.

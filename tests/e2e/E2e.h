@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "FakeShell.h"
 #include "TestApp.h"
 #include "TestSupport.h"
 #include "plWire.h"
@@ -29,6 +30,17 @@ class TestApp {
   plt::Process proc_;
   HWND control_ = nullptr;
 };
+
+// Replaces whatever fake shell runs by one started with these arguments (its own taskbar, its
+// items); true once it answers, which it does after the command line's items are in.
+inline bool ReplaceShell(plt::Process& shell, const std::string& arguments) {
+  if (HWND progman = plfx::FakeShellProgman()) {
+    PostMessageA(progman, WM_CLOSE, 0, 0);
+    if (!plt::WaitUntil([] { return plfx::FakeShellProgman() == nullptr; }, 10000)) return false;
+  }
+  shell.Start("\"" + plt::BinPath(PLFS_EXE) + "\" " + arguments, false);
+  return plt::WaitUntil([] { return plfx::Send(plfx::FakeShellProgman(), "ping", nullptr, 1000) == 1; }, 20000);
+}
 
 // Starts "pl.exe <desktop>": the second instance forwards the request to the running one.
 inline void RequestSwitch(int desktop) {

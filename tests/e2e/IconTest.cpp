@@ -75,13 +75,7 @@ class DesktopIcons : public e2e::Session {
 
   // Replaces whatever desktop shell runs by one of this test's with its own taskbar.
   void StartShell(const std::string& items, const std::string& more = "") {
-    if (HWND progman = plfx::FakeShellProgman()) {
-      PostMessageA(progman, WM_CLOSE, 0, 0);
-      ASSERT_TRUE(plt::WaitUntil([] { return plfx::FakeShellProgman() == nullptr; }, 10000));
-    }
-    shell_.Start("\"" + plt::BinPath(PLFS_EXE) + "\" --own-tray --items \"" + items + "\" " + more, false);
-    // Its items are in once it answers: commands are read after the command line's items.
-    ASSERT_TRUE(plt::WaitUntil([] { return plfx::Send(plfx::FakeShellProgman(), "ping", nullptr, 1000) == 1; }, 20000));
+    ASSERT_TRUE(e2e::ReplaceShell(shell_, "--own-tray --items \"" + items + "\" " + more));
   }
 
   plt::Process shell_;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include "E2e.h"
-#include "FakeShell.h"
 #include "TrayReader.h"
 #include "plWire.h"
 
@@ -298,12 +297,8 @@ TEST_F(Tray, ABusyTaskbarNeverHoldsTheProgram) {
   plt::SetDword("Settings", "EnableDesktopIcons", 0);
   plt::SetDword("Settings", "EnableWallpaper", 0);
   const bool hadShell = plfx::FakeShellProgman() != nullptr;
-  if (HWND progman = plfx::FakeShellProgman()) {
-    PostMessageA(progman, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(plt::WaitUntil([] { return plfx::FakeShellProgman() == nullptr; }, 10000));
-  }
-  plt::Process shell("\"" + plt::BinPath(PLFS_EXE) + "\" --own-tray", false);
-  ASSERT_TRUE(plt::WaitUntil([] { return plfx::Send(plfx::FakeShellProgman(), "ping", nullptr, 1000) == 1; }, 20000));
+  plt::Process shell;
+  ASSERT_TRUE(e2e::ReplaceShell(shell, "--own-tray"));
   auto icons = [] {
     std::string text;
     plfx::Send(plfx::FakeShellProgman(), "tray", &text, 10000);
@@ -317,13 +312,12 @@ TEST_F(Tray, ABusyTaskbarNeverHoldsTheProgram) {
 
     ASSERT_EQ(plfx::Send(plfx::FakeShellProgman(), "hang 4000"), 1);
     DWORD start = GetTickCount();
-    auto current = [&] { return int(UINT_PTR(GetPropA(pl.Window(), PL_PROP_CURRENT_DESKTOP))); };
     // The second request comes while the icons of the first switch wait for the taskbar.
     PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_HOTKEY, 2);
-    EXPECT_TRUE(plt::WaitUntil([&] { return current() == 1; }, 3000));
+    EXPECT_TRUE(e2e::WaitCurrent(2, 3000));
     plt::Pump(200);
     PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_HOTKEY, 1);
-    EXPECT_TRUE(plt::WaitUntil([&] { return current() == 0; }, 3000));
+    EXPECT_TRUE(e2e::WaitCurrent(1, 3000));
     EXPECT_LT(GetTickCount() - start, 3500u) << "both switches while the taskbar sleeps";
     EXPECT_TRUE(plt::WaitUntil([&] { return icons() == before; }, 10000)) << "the same icons once it answers";
   }
@@ -331,8 +325,7 @@ TEST_F(Tray, ABusyTaskbarNeverHoldsTheProgram) {
   shell.Kill();
   static plt::Process plainShell;  // in place of the one closed above, for the tests after this one
   if (hadShell) {
-    plainShell.Start("\"" + plt::BinPath(PLFS_EXE) + "\"", false);
-    EXPECT_TRUE(plt::WaitUntil([] { return plfx::FakeShellProgman() != nullptr; }, 10000));
+    EXPECT_TRUE(e2e::ReplaceShell(plainShell, ""));
   }
 }
 
