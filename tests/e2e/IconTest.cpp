@@ -160,7 +160,8 @@ TEST_F(DesktopIcons, IconCommandsMoveRestoreAndSaveTheCurrentDesktop) {
   PostMessageA(pl.Window(), PL_WM_EXTERNAL, EXT_ICON_POSITIONS, 1);
   ASSERT_TRUE(plt::WaitUntil([] { return StoredAt(0, "G", 444, 444); }));
   EXPECT_TRUE(At("B", 200, 100));
-  EXPECT_TRUE(StoredAt(0, "B", 200, 100));
+  // The save that follows the removal and this one may end in either order.
+  EXPECT_TRUE(plt::WaitUntil([] { return StoredAt(0, "B", 200, 100); }, 5000));
 
   ASSERT_TRUE(e2e::SwitchTo(3));
   EXPECT_TRUE(At("C", 300, 100)) << "C is on desktop 3";
