@@ -109,6 +109,7 @@ enum PlRequest : UINT {
   PL_REQ_LIST_ICONS = 10,
   PL_REQ_ADD_SYSTEM_MENU = 11,     // add the extension entry to the window's system menu; no event
   PL_REQ_REMOVE_SYSTEM_MENU = 12,  // take it out again; sets the message completion event
+  PL_REQ_SHOW_BATCH = 13,          // lParam plhShowRequest(generation, batch); no event
 };
 #define PL_EVENT_MESSAGE_COMPLETION "QRW-PL-MessageCompletionEvent"
 #define PL_EVENT_ICON_GET_COMPLETION "QRW-PL-IconGetCompletionEvent"

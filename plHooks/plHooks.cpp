@@ -27,6 +27,7 @@ PlhShared g_plh __attribute__((section(PLH_SHARED_SECTION), shared)) = {
     FALSE,                      // m_bHooking
     0,                          // m_dwPLProcessId
     FALSE,                      // m_bSwitching
+    {},                         // m_ShowBatches
     {},                         // m_MemoryBlock
 };
 
@@ -217,6 +218,11 @@ PLH_API void PLH_CALL plhInit() {
     memset(g_plh.m_szModule, 0, sizeof(g_plh.m_szModule));
     memset(g_plh.m_szCommandLine, 0, sizeof(g_plh.m_szCommandLine));
     memset(g_plh.m_MemoryBlock, 0, sizeof(g_plh.m_MemoryBlock));
+    // The generation moves on, so that a request of the old instance still queued somewhere finds
+    // no batch of its own.
+    const LONG generation = g_plh.m_ShowBatches.generation + 1;
+    memset(&g_plh.m_ShowBatches, 0, sizeof(g_plh.m_ShowBatches));
+    g_plh.m_ShowBatches.generation = generation;
     g_plh.m_nNumberOfDesktops = 0;
     g_plh.m_nCurrentDesktop = 0;
     g_plh.m_nPlatform = PLH_PLATFORM_UNKNOWN;
@@ -288,6 +294,7 @@ PLH_API BOOL PLH_CALL plhSetSwitching(BOOL switching) { return g_plh.m_bSwitchin
 PLH_API BOOL PLH_CALL plhSwitching() { return g_plh.m_bSwitching; }
 PLH_API UINT PLH_CALL plhGetPLMessage() { return g_plh.m_uPLMessage; }
 PLH_API void* PLH_CALL plhGetMemoryBlock() { return g_plh.m_MemoryBlock; }
+PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches() { return &g_plh.m_ShowBatches; }
 
 PLH_API void PLH_CALL plhGetModule(char* buffer, unsigned size) {
   PLD_GUARD_VOID([&] { HandOut("plhGetModule", g_plh.m_szModule, buffer, size, ShortBuffer::GetsEmptyString); });

@@ -48,6 +48,9 @@ PLH_API BOOL PLH_CALL plhSetSwitching(BOOL switching);
 PLH_API BOOL PLH_CALL plhSwitching();
 PLH_API UINT PLH_CALL plhGetPLMessage();
 PLH_API void* PLH_CALL plhGetMemoryBlock();
+// The show batches of the shared section (plhShowBatch.h).
+struct PlhShowBatches;
+PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches();
 
 // Copy the module path / command line handed back by a hooked process into buffer and clear the
 // shared copy. A bad buffer (size 0, not writable) changes nothing. A buffer too short for the

@@ -1,6 +1,7 @@
 // Requests of the registered message "QRW\PL", carried out by the message hook inside the process
 // of the target window while the main program waits on a completion event: module path, command
-// line, foreground rights, the window extension menu, the icon work and the shell monitor thread.
+// line, foreground rights, the window extension menu, the icon work, the shell monitor thread and
+// the show batches of a switch.
 // Runs on the target window's thread; results go to the shared section, completion to the named
 // event; a fault is caught by the guard and the event is then left clear (the caller times out).
 #include "SehGuard.h"
@@ -178,6 +179,11 @@ BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument) {
   // The icon work completes through its own three events.
   if (request == PL_REQ_ICON_POSITIONS || request == PL_REQ_LIST_ICONS)
     return PLD_GUARD(FALSE, [&] { return plhCarryOutIconRequest(target, request, argument); });
+  // A show batch reports through its state in the shared section.
+  if (request == PL_REQ_SHOW_BATCH) {
+    plhCarryOutShowBatch(argument);
+    return TRUE;
+  }
   UniqueHandle done(OpenEventA(EVENT_MODIFY_STATE, FALSE, PL_EVENT_MESSAGE_COMPLETION));
   if (!done) {
     pldLog(4, "Leaving plhMsgProcIntercept (Failed to open MessageCompletionEvent, error=%d)", int(GetLastError()));

@@ -1,9 +1,10 @@
 // Layout of the library's ".shared" section: one instance for every process that maps the
 // library. The main program writes the configuration; hooked processes write only the result
-// buffers, the end-of-session flag and the memory block, each while the main program waits.
+// buffers, the end-of-session flag, the states of the show batches and the memory block.
 #pragma once
 #include <windows.h>
 #include <stddef.h>
+#include "plhShowBatch.h"
 
 constexpr int PLH_TITLE_SLOTS = 9;
 
@@ -26,6 +27,7 @@ struct PlhShared {
   BOOL m_bHooking;
   DWORD m_dwPLProcessId;
   BOOL m_bSwitching;
+  PlhShowBatches m_ShowBatches;
   BYTE m_MemoryBlock[131072];
 };
 

@@ -31,3 +31,6 @@ BOOL plhRemoveFromSystemMenu(HWND window);
 // desktop icon marker run by the monitor thread (FALSE when the marker is missing or misplaced).
 BOOL plhCarryOutIconRequest(HWND listView, WPARAM request, LPARAM argument);
 BOOL plhCheckShellMarker();
+
+// Carries out a show batch (plhShowBatch.cpp) on the calling thread: request 13.
+void plhCarryOutShowBatch(LPARAM argument);

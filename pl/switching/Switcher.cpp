@@ -9,6 +9,7 @@
 #include "plDebug.h"
 #include "plHooks.h"
 #include "plWire.h"
+#include "plhShowBatch.h"
 
 namespace {
 
@@ -25,19 +26,12 @@ const char* const kPopupQuestion =
     "Plurana failed to show some popups.\nDo you want to continue to try to show\nthese popups?";
 // How long a window being shown may hold back the windows above it (for the z-order).
 constexpr DWORD kOrderWaitMs = 200;
+// How long a thread has to take its show batch before its windows are shown from here, and how
+// long the stacking of all batches may take.
+constexpr DWORD kBatchGraceMs = 200;
+constexpr DWORD kBatchLimitMs = 1000;
 
 bool Gone(HWND w) { return !IsWindow(w); }
-
-bool SamePlacement(HWND w, const WINDOWPLACEMENT& wanted) {
-  WINDOWPLACEMENT now{};
-  now.length = sizeof(now);
-  if (!GetWindowPlacement(w, &now)) return false;
-  bool minimized = now.showCmd == SW_SHOWMINIMIZED;
-  bool maximized = now.showCmd == SW_SHOWMAXIMIZED;
-  bool wantMin = wanted.showCmd == SW_SHOWMINNOACTIVE || wanted.showCmd == SW_SHOWMINIMIZED;
-  bool wantMax = wanted.showCmd == SW_SHOWMAXIMIZED;
-  return minimized == wantMin && maximized == wantMax && EqualRect(&now.rcNormalPosition, &wanted.rcNormalPosition);
-}
 
 }  // namespace
 
@@ -383,9 +377,8 @@ bool CSwitcher::ShowDesktop(int entering) {
       progress_->SetLabel(ROW_SHOW_WINDOWS, "Show Windows (" + std::to_string(total) + ")");
       progress_->SetRange(int(total));
     }
-    // Windows are shown without activation: a hidden window keeps its place in the z-order, so
-    // the desktop comes back in the order it was left whichever process answers first. With
-    // activate-on-switch the last active window is activated at the end.
+    // Windows are shown without activation; with activate-on-switch the last active window is
+    // activated at the end.
     const UINT showCmd = SW_SHOWNA;
     HWND lastActive = CDeskModel::ValidDesktop(entering) ? model_.GetLastActiveWindow(entering) : nullptr;
     // Windows 98 and 2000 let a program activate other processes' windows only with the foreground
@@ -417,22 +410,41 @@ bool CSwitcher::ShowDesktop(int entering) {
     }
 
     std::vector<HWND> disabled;
-    auto placeWindow = [&](HWND w, size_t index) {
-      if (index < lists.placements.size()) {
-        WINDOWPLACEMENT wp = lists.placements[index];
-        wp.length = sizeof(wp);
-        if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_MINIMIZE) wp.showCmd = SW_SHOWMINNOACTIVE;
-        else if (wp.showCmd != SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNOACTIVATE;
-        // Repositioning another process's window waits for it: only do it when it has moved.
-        if (!SamePlacement(w, wp)) SetWindowPlacement(w, &wp);
-      }
-      if (platform_ != 2 && platform_ != 4 && platform_ != 5) BringWindowToTop(w);
+    auto noteDisabled = [&](HWND w) {
       if (IsWindowDisabled(w)) {
         pldLog(5, "CPLMain::ShowDesktop: Found disabled window %X (%s)", unsigned(UINT_PTR(w)),
                WindowLabel(w).c_str());
         disabled.push_back(w);
       }
     };
+    auto placeWindow = [&](HWND w, size_t index) {
+      if (index < lists.placements.size()) {
+        WINDOWPLACEMENT wp = plhPlacementToRestore(lists.placements[index]);
+        // Repositioning another process's window waits for it: only do it when it has moved.
+        if (!plhSamePlacement(w, wp)) SetWindowPlacement(w, &wp);
+      }
+      if (platform_ != 2 && platform_ != 4 && platform_ != 5) BringWindowToTop(w);
+      noteDisabled(w);
+    };
+
+    // Each thread shows, places and stacks its own windows on one request (all threads at once);
+    // the windows of a thread that has not taken its request within the grace are shown from
+    // here, in list order, as without the hooks.
+    bool batched = false;
+    if (!showList.empty()) {
+      std::vector<bool> toShow(lists.windows.size(), false);
+      for (size_t i : showIndex) toShow[i] = true;
+      std::vector<CShowBatches::Window> order;
+      for (size_t i = 0; i < lists.windows.size(); ++i) {
+        HWND w = lists.windows[i];
+        if (!IsWindow(w) || (!toShow[i] && !IsWindowVisible(w))) continue;
+        order.push_back({w, bool(toShow[i]), toShow[i] && i < lists.placements.size() ? &lists.placements[i] : nullptr});
+      }
+      batched = showBatches_.Send(order, zOrder_);
+      if (batched)
+        for (const Pending& p : showList) progress_->SetRow(p.row, RowState::InProgress);
+    }
+    DWORD batchSent = GetTickCount();
 
     // Window loop.
     const DWORD limit = DWORD(std::max<DWORD>(1, settings_.global.windowTimeout)) * 1000;
@@ -447,6 +459,13 @@ bool CSwitcher::ShowDesktop(int entering) {
       bool held = false;
       for (size_t j = 0; j < showList.size();) {
         Pending& p = showList[j];
+        const LONG batch = batched ? showBatches_.StateOf(p.window) : LONG(PLH_SHOW_FREE);
+        const bool withThread = batch == PLH_SHOW_RUNNING ||
+                                (batch == PLH_SHOW_POSTED && GetTickCount() - batchSent < kBatchGraceMs);
+        if (withThread) {  // its thread is on it, placement and all
+          ++j;
+          continue;
+        }
         if (!Gone(p.window) && !IsWindowVisible(p.window)) {
           DWORD now = GetTickCount();
           DWORD thread = p.thread;
@@ -471,7 +490,10 @@ bool CSwitcher::ShowDesktop(int entering) {
         } else {
           pldLog(5, "CPLMain::ShowDesktop: Window %d (%s) visible, positioning", p.row - ROW_SHOW_WINDOWS,
                  p.label.c_str());
-          placeWindow(p.window, showIndex[j]);
+          if (batch == PLH_SHOW_DONE)
+            noteDisabled(p.window);
+          else
+            placeWindow(p.window, showIndex[j]);
         }
         progress_->SetRow(p.row, RowState::Complete);
         progress_->Step();
@@ -492,6 +514,7 @@ bool CSwitcher::ShowDesktop(int entering) {
       pldLog(1, "CPLMain::ShowDesktop: Show abandoned");
     }
     DWORD zStart = GetTickCount();
+    if (batched) showBatches_.Settle(kBatchGraceMs, kBatchLimitMs);
     zOrder_.Restore(lists.windows);
     pldLog(3, "CPLMain::ShowDesktop: Windows shown in %lu ms, z-order checked in %lu ms", zStart - clock,
            GetTickCount() - zStart);

@@ -16,6 +16,7 @@
 #include "SwitchSteps.h"
 #include "UiState.h"
 #include "UserPrompt.h"
+#include "ShowBatches.h"
 #include "ZOrderSlots.h"
 
 class CMoveCopy;
@@ -136,6 +137,7 @@ class CSwitcher : public ISwitchRequests {
   IToolBarSteps* toolBar_ = nullptr;
   CMoveCopy* moveCopy_ = nullptr;
   CZOrderSlots zOrder_;
+  CShowBatches showBatches_;
   bool activateOnSwitch_ = true;
   int platform_ = 0;
   int source_ = 0;

@@ -27,7 +27,7 @@ CZOrderSlots::~CZOrderSlots() {
   for (HWND m : markers_) DestroyWindow(m);
 }
 
-bool CZOrderSlots::Prepare(size_t count) {
+bool CZOrderSlots::Prepare(size_t count, bool anywhere) {
   while (markers_.size() < count) {
     // Never shown: a marker takes a place in the z-order and nothing else.
     HWND m = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
@@ -38,8 +38,17 @@ bool CZOrderSlots::Prepare(size_t count) {
     }
     markers_.push_back(m);
   }
+  if (anywhere && InOrder(std::vector<HWND>(markers_.begin(), markers_.begin() + count))) return true;
   for (size_t i = 0; i < count; ++i) SetWindowPos(markers_[i], HWND_TOP, 0, 0, 0, 0, kKeepPlace);
   return true;
+}
+
+std::vector<size_t> CZOrderSlots::ThreadRuns(const std::vector<DWORD>& threads, size_t first) {
+  std::vector<size_t> starts;
+  for (size_t i = first; i < threads.size(); ++i)
+    if (i == first || threads[i] != threads[i - 1]) starts.push_back(i);
+  starts.push_back(threads.size());
+  return starts;
 }
 
 bool CZOrderSlots::InOrder(const std::vector<HWND>& order) { return InOrder(order, TopFirst()); }
@@ -81,12 +90,8 @@ void CZOrderSlots::Restore(const std::vector<HWND>& order) {
       return;
     }
     first = lowestSent = std::min(first, lowestSent);
-    // Runs of neighbours of one thread, bottom first: [runStart[r], runStart[r + 1]).
-    std::vector<size_t> runStart;
-    for (size_t i = first; i < live.size(); ++i)
-      if (i == first || threads[i] != threads[i - 1]) runStart.push_back(i);
-    if (!Prepare(runStart.size())) return;
-    runStart.push_back(live.size());
+    std::vector<size_t> runStart = ThreadRuns(threads, first);
+    if (!Prepare(runStart.size() - 1)) return;
     for (size_t r = 0; r + 1 < runStart.size(); ++r)
       for (size_t i = runStart[r + 1]; i-- > runStart[r];)
         SetWindowPos(live[i], i + 1 == runStart[r + 1] ? markers_[r] : live[i + 1], 0, 0, 0, 0,

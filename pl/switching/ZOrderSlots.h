@@ -23,12 +23,22 @@ class CZOrderSlots {
   // its place).
   void Restore(const std::vector<HWND>& order);
 
+  // Puts `count` slot markers at the top of the non-topmost windows, slot 0 lowest; false when
+  // they could not be created. Marker(i) is valid until the next call. With `anywhere`, markers
+  // already in slot order keep their places (windows stacked only against the markers do not need
+  // them on top, and moving them costs a call each).
+  bool Prepare(size_t count, bool anywhere = false);
+  HWND Marker(size_t i) const { return markers_[i]; }
+
+  // The runs of neighbours of one thread in `threads[first..]`, bottom first: run r is
+  // [starts[r], starts[r + 1]); the last element is threads.size().
+  static std::vector<size_t> ThreadRuns(const std::vector<DWORD>& threads, size_t first);
+
   // True when the windows of `order` (bottom first) stand in that order.
   static bool InOrder(const std::vector<HWND>& order);
   // The same against a stack already read (top first, as EnumWindows gives it).
   static bool InOrder(const std::vector<HWND>& order, const std::vector<HWND>& topFirst);
 
  private:
-  bool Prepare(size_t count);  // `count` markers at the top of the non-topmost windows, slot 0 lowest
   std::vector<HWND> markers_;
 };
