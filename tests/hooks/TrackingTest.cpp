@@ -6,8 +6,10 @@
 #include "TestSupport.h"
 #include "plHooks.h"
 #include "plWire.h"
+#include "plhShowBatch.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -456,6 +458,138 @@ TEST_F(Tracking, BadHookDataNeverTakesTheProcessDown) {
   ASSERT_EQ(plt::RunAndCapture("\"" + plt::BinPath("plHooksProbe.exe") + "\" feed-bad", &out), 0) << out;
   EXPECT_GT(atoi(plt::ProbeValue(out, "fed").c_str()), 1000) << out;
   EXPECT_EQ(plt::ReadFileText("c:\\plexcept.log"), log) << "bad data is turned away before it can fault";
+}
+
+
+// ---- Show batches (request 13)
+
+// The windows of ws, top first, as the z-order has them.
+std::vector<HWND> StackOf(const std::vector<HWND>& ws) {
+  std::vector<HWND> stack;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (std::find(ws.begin(), ws.end(), w) != ws.end()) stack.push_back(w);
+  return stack;
+}
+
+// A hidden window of this thread that stands at the top of the stack: a slot to stack below.
+HWND SlotMarker() {
+  HWND m = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "slot", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  SetWindowPos(m, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return m;
+}
+
+// Writes batch 0 of a new generation with `entries`, for `thread`, and returns the request's lParam.
+LPARAM WriteBatch(DWORD thread, const std::vector<PlhShowEntry>& entries) {
+  PlhShowBatches* s = plhGetShowBatches();
+  LONG generation = InterlockedIncrement(&s->generation);
+  std::copy(entries.begin(), entries.end(), s->entries);
+  s->batches[0].thread = thread;
+  s->batches[0].first = 0;
+  s->batches[0].count = LONG(entries.size());
+  s->batches[0].state = PLH_SHOW_POSTED;
+  return plhShowRequest(generation, 0);
+}
+
+PlhShowEntry Entry(HWND w, HWND below, UINT flags = PLH_SHOW_WINDOW, RECT normal = {}, UINT showCmd = SW_SHOWNORMAL) {
+  PlhShowEntry e{};
+  e.window = w;
+  e.insertAfter = below;
+  e.flags = flags;
+  e.placement.length = sizeof(e.placement);
+  e.placement.showCmd = showCmd;
+  e.placement.rcNormalPosition = normal;
+  return e;
+}
+
+TEST_F(Tracking, ShowBatchShowsPlacesAndStacksTheThreadsWindowsBelowTheNamedWindows) {
+  plt::Process app;
+  HWND control = StartTestApp(app);
+  ASSERT_TRUE(control);
+  HWND a = plfx::TestAppCreate(control, "window name=a title=BatchA x=20 y=20 w=200 h=150 show=hide");
+  HWND b = plfx::TestAppCreate(control, "window name=b title=BatchB x=60 y=60 w=200 h=150 show=hide");
+  HWND c = plfx::TestAppCreate(control, "window name=c title=BatchC x=100 y=100 w=200 h=150 show=hide");
+  HWND d = plfx::TestAppCreate(control, "window name=d title=BatchD x=140 y=140 w=200 h=150 show=hide");
+  ASSERT_TRUE(a && b && c && d);
+  HWND low = SlotMarker(), high = SlotMarker();
+  const RECT moved{300, 200, 550, 350};
+  // Two slots: a alone below the low one; c, b and the minimised d below the high one, in that
+  // order. b is given a new place, d its minimised state.
+  LPARAM request = WriteBatch(GetWindowThreadProcessId(a, nullptr),
+                              {Entry(a, low), Entry(c, high), Entry(b, c, PLH_SHOW_WINDOW | PLH_SHOW_PLACE, moved),
+                               Entry(d, b, PLH_SHOW_WINDOW | PLH_SHOW_PLACE, {140, 140, 340, 290}, SW_SHOWMINIMIZED)});
+  PostMessageA(a, plhGetPLMessage(), PL_REQ_SHOW_BATCH, request);
+  ASSERT_TRUE(plt::WaitUntil([] { return plhGetShowBatches()->batches[0].state == PLH_SHOW_DONE; }));
+
+  for (HWND w : {a, b, c, d}) EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_TRUE(IsIconic(d));
+  RECT rb{};
+  GetWindowRect(b, &rb);
+  EXPECT_TRUE(EqualRect(&rb, &moved)) << rb.left << "," << rb.top << "," << rb.right << "," << rb.bottom;
+  const std::vector<HWND> expected = {high, c, b, d, low, a};
+  EXPECT_EQ(StackOf(expected), expected);
+  // The raises of the shows do not undo the stack once the thread has handled its events.
+  ASSERT_TRUE(Request(a, PL_REQ_MODULE));
+  plt::Pump(300);
+  EXPECT_EQ(StackOf(expected), expected);
+  DestroyWindow(low);
+  DestroyWindow(high);
+}
+
+TEST_F(Tracking, ShowBatchRequestsThatDoNotMatchTheirBatchChangeNothing) {
+  plt::Process app;
+  HWND control = StartTestApp(app);
+  ASSERT_TRUE(control);
+  HWND a = plfx::TestAppCreate(control, "window name=a title=BadBatchA x=20 y=20 w=200 h=150 show=hide");
+  ASSERT_TRUE(a);
+  HWND mine = CreateWindowExA(0, "STATIC", "mine", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  HWND slot = SlotMarker();
+  const DWORD thread = GetWindowThreadProcessId(a, nullptr);
+  const struct Case {
+    const char* name;
+    std::function<LPARAM(LPARAM valid)> corrupt;  // changes the written batch; returns the lParam to post
+    LONG state;                                    // the batch's state afterwards
+    bool shown;                                    // a is shown
+  } cases[] = {
+      {"a request of an earlier generation", [](LPARAM r) { return MAKELONG(0, HIWORD(r) - 1); }, PLH_SHOW_POSTED, false},
+      {"a batch for another thread",
+       [](LPARAM r) { plhGetShowBatches()->batches[0].thread = GetCurrentThreadId(); return r; }, PLH_SHOW_POSTED, false},
+      {"a batch index out of range", [](LPARAM r) { return MAKELONG(PLH_SHOW_BATCHES, HIWORD(r)); }, PLH_SHOW_POSTED, false},
+      {"entries beyond the table",
+       [](LPARAM r) {
+         plhGetShowBatches()->batches[0].first = PLH_SHOW_ENTRIES - 1;
+         plhGetShowBatches()->batches[0].count = 2;
+         return r;
+       }, PLH_SHOW_DONE, false},
+      {"a batch taken back", [](LPARAM r) { plhGetShowBatches()->batches[0].state = PLH_SHOW_FREE; return r; },
+       PLH_SHOW_FREE, false},
+  };
+  for (const Case& c : cases) {
+    LPARAM request = c.corrupt(WriteBatch(thread, {Entry(a, slot)}));
+    PostMessageA(a, plhGetPLMessage(), PL_REQ_SHOW_BATCH, request);
+    ASSERT_TRUE(Request(a, PL_REQ_MODULE)) << c.name;  // handled after the batch request
+    EXPECT_EQ(plhGetShowBatches()->batches[0].state, c.state) << c.name;
+    EXPECT_EQ(bool(IsWindowVisible(a)), c.shown) << c.name;
+  }
+
+  // A window of another thread in the entries is left alone; the special insert-after values
+  // (topmost, bottom) are not taken: the window is shown and stays a normal window.
+  PostMessageA(a, plhGetPLMessage(), PL_REQ_SHOW_BATCH, WriteBatch(thread, {Entry(mine, slot), Entry(a, HWND_TOPMOST)}));
+  ASSERT_TRUE(Request(a, PL_REQ_MODULE));
+  EXPECT_EQ(plhGetShowBatches()->batches[0].state, PLH_SHOW_DONE);
+  EXPECT_FALSE(IsWindowVisible(mine)) << "another thread's window";
+  EXPECT_TRUE(IsWindowVisible(a));
+  EXPECT_FALSE(GetWindowLongA(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // Asked again, a batch that is done stays done: nothing is carried out twice.
+  ShowWindowAsync(a, SW_HIDE);
+  ASSERT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(a); }));
+  PostMessageA(a, plhGetPLMessage(), PL_REQ_SHOW_BATCH, plhShowRequest(plhGetShowBatches()->generation, 0));
+  ASSERT_TRUE(Request(a, PL_REQ_MODULE));
+  EXPECT_FALSE(IsWindowVisible(a));
+  DestroyWindow(mine);
+  DestroyWindow(slot);
 }
 
 }  // namespace
