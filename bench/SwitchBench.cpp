@@ -12,7 +12,8 @@
 // desktop) and with the icons off, dialog only on errors, against the same floor.
 // Prints one line per figure. Environment: PL_BENCH_SIZES ("10 50 200"), PL_BENCH_RUNS (11),
 // PL_BENCH_IDLE_SECONDS (10), PL_BENCH_DEBUGLEVEL (pl.exe's DebugLevel; default none),
-// PL_BENCH_DIALOG ("on" or "off" measures that configuration alone).
+// PL_BENCH_DIALOG ("on" or "off" measures that configuration alone), PL_BENCH_ICONS ("off" leaves
+// out the line with the icons).
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -406,5 +407,7 @@ int main() {
   int runs = EnvInt("PL_BENCH_RUNS", 11);
   for (int size : Sizes())
     if (!bench.RunSize(size, runs, size == 50)) return 1;
+  const char* icons = getenv("PL_BENCH_ICONS");
+  if (icons && std::string(icons) == "off") return 0;
   return bench.RunIcons(runs) ? 0 : 1;
 }

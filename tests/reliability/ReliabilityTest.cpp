@@ -435,6 +435,7 @@ TEST_F(Reliability, CorruptSharedStateCrashesNothing) {
          s.m_uPLMessage = 0xC0DE;
        }},
       {"garbage memory block", [](PlhShared& s) { memset(s.m_MemoryBlock, 0xFF, sizeof(s.m_MemoryBlock)); }},
+      {"garbage show batches", [](PlhShared& s) { memset(&s.m_ShowBatches, 0xFF, sizeof(s.m_ShowBatches)); }},
       {"switching flag left set", [](PlhShared& s) { s.m_bSwitching = TRUE; }},
   };
   int desktop = 3;
