@@ -40,13 +40,14 @@ class CDesktopIcons {
   void HideAttention(int d, bool hide) {
     if (CDeskModel::ValidDesktop(d)) attentionHidden_[d] = hide;
   }
+  // Desktop d's icons show its attention now (it has some, and no blink hides it).
+  bool ShowsAttention(int d) const { return model_.Attention(d) && !attentionHidden_[d]; }
 
   // "\t" + hotkey text of desktop d's switch hotkey when hotkeys are on and it is set, else "".
   std::string HotKeySuffix(int desktop) const;
 
  private:
   bool AnyAttention() const;
-  bool ShowsAttention(int d) const { return model_.Attention(d) && !attentionHidden_[d]; }
   static HICON Merge(HICON composed, HICON overlay);  // destroys `composed`
 
   const Settings& settings_;

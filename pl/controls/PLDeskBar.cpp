@@ -119,6 +119,7 @@ void CPLDeskBar::DestroyToolBar() {
   bar_ = nullptr;
   if (images_) ImageList_Destroy(images_);
   images_ = nullptr;
+  builtFace_ = Face();
 }
 
 void CPLDeskBar::RefreshImages(int count, int current, bool extended) {
@@ -127,6 +128,18 @@ void CPLDeskBar::RefreshImages(int count, int current, bool extended) {
   const bool vertical = builtLayout_ == 1;
   SetImage(images_, kPrevButton, LoadSmallIcon(vertical ? IDI_PREV_DESKTOP_VERTICAL : IDI_PREV_DESKTOP));
   SetImage(images_, kNextButton, LoadSmallIcon(vertical ? IDI_NEXT_DESKTOP_VERTICAL : IDI_NEXT_DESKTOP));
+}
+
+CPLDeskBar::Face CPLDeskBar::CurrentFace() const {
+  Face f;
+  f.count = model_.Count();
+  f.extended = settings_.global.controlMode == 1;
+  f.text = settings_.global.enableToolBarText;
+  for (int d = 0; d < f.count && d < PL_MAX_DESKTOPS; ++d) {
+    if (!settings_.desktops[d].password.empty()) f.locked |= 1u << d;
+    if (icons_.ShowsAttention(d)) f.attention |= 1u << d;
+  }
+  return f;
 }
 
 void CPLDeskBar::ModifyToolBar() {
@@ -173,6 +186,7 @@ void CPLDeskBar::ModifyToolBar() {
     SendMessageA(bar_, WM_SETREDRAW, TRUE, 0);
     FitFrame();
     InvalidateRect(bar_, nullptr, TRUE);
+    builtFace_ = CurrentFace();
   });
 }
 
@@ -254,8 +268,13 @@ void CPLDeskBar::PlaceToolBar() {
 
 void CPLDeskBar::FollowDesktop() {
   if (!hwnd()) return;
-  if (SlotInForce().toolBarLayout != builtLayout_) RebuildToolBar();
-  else ModifyToolBar();
+  if (SlotInForce().toolBarLayout != builtLayout_) {
+    RebuildToolBar();
+  } else if (Exists() && builtFace_.extended && CurrentFace() == builtFace_) {
+    SendMessageA(bar_, TB_CHECKBUTTON, ButtonCommand(model_.Current()), TRUE);
+  } else {
+    ModifyToolBar();
+  }
   PlaceToolBar();
 }
 

@@ -81,4 +81,18 @@ class CPLDeskBar : public CWindow, public IToolBarSteps, public IToolBarMenu {
   HIMAGELIST images_ = nullptr;
   DWORD builtLayout_ = 0;
   DWORD builtFrame_ = 0;  // caption, on-top and transparency bits the frame was built with
+  // What the buttons show apart from the pressed one, as of the last refresh: when a switch
+  // changes nothing else, only the pressed button moves (laying the buttons out again costs
+  // images, a frame resize and a repaint).
+  struct Face {
+    int count = -1;
+    bool extended = false, text = false;
+    DWORD locked = 0, attention = 0;  // bit d: desktop d has a password / shows attention
+    bool operator==(const Face& o) const {
+      return count == o.count && extended == o.extended && text == o.text && locked == o.locked &&
+             attention == o.attention;
+    }
+  };
+  Face CurrentFace() const;
+  Face builtFace_;
 };
