@@ -189,15 +189,19 @@ class Bench {
   bool RunSize(int size, int runs, bool measureIdle) {
     double floor = 0, orderedFloor = 0;
     std::vector<double> medians, obeyed;
+    std::vector<int> inOrder;
     const char* only = getenv("PL_BENCH_DIALOG");  // "on" or "off": that configuration alone
     for (bool dialog : {true, false}) {
       if (only && (dialog ? "on" : "off") != std::string(only)) {
         medians.push_back(0);
         obeyed.push_back(0);
+        inOrder.push_back(0);
         continue;
       }
       std::vector<double> times, windowTimes;
+      inOrder_ = 0;
       if (!Switches(size, runs, dialog, measureIdle && dialog, &times, &windowTimes)) return false;
+      inOrder.push_back(inOrder_);
       medians.push_back(Median(times));
       obeyed.push_back(Median(windowTimes));
       if (!dialog) {
@@ -211,8 +215,9 @@ class Bench {
                   "is on show), %.2fx the floor\n", size, orderedFloor, floor > 0 ? orderedFloor / floor : 0);
     for (int i = 0; i < 2; ++i)
       std::printf("switch %3d windows per desktop, progress dialog %-3s: median %7.1f ms (windows obeyed %7.1f ms), "
-                  "floor %6.1f ms, ratio %.2f\n",
-                  size, i == 0 ? "on" : "off", medians[i], obeyed[i], floor, floor > 0 ? medians[i] / floor : 0);
+                  "floor %6.1f ms, ratio %.2f, %d of %d in stacking order\n",
+                  size, i == 0 ? "on" : "off", medians[i], obeyed[i], floor, floor > 0 ? medians[i] / floor : 0,
+                  inOrder[i], runs);
     if (g_questions)
       std::printf("switch %3d windows per desktop: %d time-limit questions answered \"Yes\"\n", size, g_questions);
     g_questions = 0;
@@ -318,6 +323,7 @@ class Bench {
         return false;
       }
       times->push_back(Now() - t0);
+      inOrder_ += InStackingOrder(entering);  // pl.exe has answered: its switch is over
       plt::Pump(50);
     }
     if (measureIdle) Idle();
@@ -394,6 +400,7 @@ class Bench {
   App apps_[kProcesses];
   App bare_;
   std::vector<HWND> desk_[2];
+  int inOrder_ = 0;  // switches of pl.exe that ended with the entering windows in stacking order
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Request 13: the calling thread shows its windows of a show batch, gives them their placements and
 // stacks them below the windows the main program named. Under Wine a shown window is raised to the
-// top once its thread next looks at its events, which would undo a restack made right after the
-// show; so every window of the batch is shown first, the thread looks at its events once, and only
-// then are the windows stacked.
+// top once more when its thread handles the window-system events of the show, which undoes a
+// restack made right after the show; so the thread stacks its windows, then handles its events
+// for a bounded while and puts back each window the raise took out of its place.
 #include "SehGuard.h"
 #include "plDebug.h"
 #include "plhShowBatch.h"
