@@ -19,7 +19,10 @@ bool CShowBatches::Send(const std::vector<Window>& order, CZOrderSlots& slots) {
   std::vector<DWORD> threads;
   for (const Window& w : order) threads.push_back(GetWindowThreadProcessId(w.window, nullptr));
   std::vector<size_t> runs = CZOrderSlots::ThreadRuns(threads, 0);
-  if (!slots.Prepare(runs.size() - 1, true)) return false;
+  std::vector<HWND> stacked;
+  for (const Window& w : order) stacked.push_back(w.window);
+  std::sort(stacked.begin(), stacked.end());
+  if (!slots.Prepare(runs.size() - 1, &stacked)) return false;
 
   // The hooks of the last switch see the new generation before any entry changes under them.
   const LONG generation = InterlockedIncrement(&s->generation);

@@ -27,7 +27,24 @@ CZOrderSlots::~CZOrderSlots() {
   for (HWND m : markers_) DestroyWindow(m);
 }
 
-bool CZOrderSlots::Prepare(size_t count, bool anywhere) {
+bool CZOrderSlots::AsGoodAsOnTop(size_t count, const std::vector<HWND>& stacked) const {
+  size_t met = 0;  // from the top the markers must come in the order count - 1, ..., 0
+  for (HWND w : TopFirst()) {
+    if (met == count) return true;
+    if (w == markers_[count - 1 - met]) {
+      ++met;
+    } else if (std::find(markers_.begin(), markers_.end(), w) != markers_.end() ||
+               std::binary_search(stacked.begin(), stacked.end(), w) || !IsWindowVisible(w) ||
+               (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return met == count;
+}
+
+bool CZOrderSlots::Prepare(size_t count, const std::vector<HWND>* stacked) {
   while (markers_.size() < count) {
     // Never shown: a marker takes a place in the z-order and nothing else.
     HWND m = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
@@ -38,7 +55,7 @@ bool CZOrderSlots::Prepare(size_t count, bool anywhere) {
     }
     markers_.push_back(m);
   }
-  if (anywhere && InOrder(std::vector<HWND>(markers_.begin(), markers_.begin() + count))) return true;
+  if (stacked && AsGoodAsOnTop(count, *stacked)) return true;
   for (size_t i = 0; i < count; ++i) SetWindowPos(markers_[i], HWND_TOP, 0, 0, 0, 0, kKeepPlace);
   return true;
 }

@@ -24,10 +24,11 @@ class CZOrderSlots {
   void Restore(const std::vector<HWND>& order);
 
   // Puts `count` slot markers at the top of the non-topmost windows, slot 0 lowest; false when
-  // they could not be created. Marker(i) is valid until the next call. With `anywhere`, markers
-  // already in slot order keep their places (windows stacked only against the markers do not need
-  // them on top, and moving them costs a call each).
-  bool Prepare(size_t count, bool anywhere = false);
+  // they could not be created. Marker(i) is valid until the next call. With `stacked` (the windows
+  // about to be stacked against the markers, sorted), markers that are in slot order and have no
+  // other visible window above their lowest (topmost ones aside) keep their places: they are as
+  // good as on top, and moving them costs a call each.
+  bool Prepare(size_t count, const std::vector<HWND>* stacked = nullptr);
   HWND Marker(size_t i) const { return markers_[i]; }
 
   // The runs of neighbours of one thread in `threads[first..]`, bottom first: run r is
@@ -40,5 +41,6 @@ class CZOrderSlots {
   static bool InOrder(const std::vector<HWND>& order, const std::vector<HWND>& topFirst);
 
  private:
+  bool AsGoodAsOnTop(size_t count, const std::vector<HWND>& stacked) const;
   std::vector<HWND> markers_;
 };

@@ -130,6 +130,40 @@ TEST_F(Switching, ZOrderOfWindowsOfSeveralProcessesComesBackExactly) {
   }
 }
 
+// The windows of an entered desktop come up above every other window, also above one that rose
+// above everything between two switches (here a window made global on the other desktop).
+TEST_F(Switching, EnteredWindowsComeUpAboveAWindowRaisedInTheMeantime) {
+  plt::Plurana pl;
+  ASSERT_TRUE(pl.Started());
+  e2e::TestApp apps[2];
+  std::vector<HWND> ws;
+  for (int i = 0; i < 4; ++i) {
+    HWND w = apps[i % 2].Create("window title=R" + std::to_string(i) + " x=" + std::to_string(60 + 40 * i) +
+                                " y=" + std::to_string(60 + 30 * i) + " w=300 h=200 show=noactivate");
+    ASSERT_TRUE(w);
+    ws.push_back(w);
+  }
+  // A round trip first, so that the switch back below starts from a settled stack.
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  ASSERT_TRUE(e2e::SwitchTo(2));
+  e2e::TestApp other;
+  HWND g = other.Create("window title=Raised x=100 y=100 w=400 h=300");
+  ASSERT_TRUE(g);
+  DWORD_PTR reply = 1;
+  ASSERT_TRUE(SendMessageTimeoutA(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(g), PL_GLOBAL_DESKTOP, SMTO_NORMAL, 5000,
+                                  &reply));
+  SetWindowPos(g, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(plt::WaitUntil([&] { return StackOf({g, ws[0]}).front() == g; }));
+
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(Visible(g)) << "the global window stays";
+  for (HWND w : ws) {
+    EXPECT_TRUE(Visible(w));
+    EXPECT_TRUE(plt::WaitUntil([&] { return e2e::Above(w, g); }, 3000)) << Titles({w}) << "stands below the raised window";
+  }
+}
+
 TEST_F(Switching, CopiedWindowNeverBlinksAndSwitchingToCurrentChangesNothing) {
   auto logged = StartLogged();
   plt::Plurana& pl = *logged;
