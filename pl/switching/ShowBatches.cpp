@@ -5,16 +5,10 @@
 #include "plWire.h"
 #include "plhShowBatch.h"
 
-namespace {
-
-PlhShowBatches* Shared() { return plhGetShowBatches(); }
-
-}  // namespace
-
 bool CShowBatches::Send(const std::vector<Window>& order, CZOrderSlots& slots) {
   batchOf_.clear();
   batches_ = 0;
-  PlhShowBatches* s = Shared();
+  PlhShowBatches* s = plhGetShowBatches();
   if (!s || !plhHooking() || order.empty()) return false;
   std::vector<DWORD> threads;
   for (const Window& w : order) threads.push_back(GetWindowThreadProcessId(w.window, nullptr));
@@ -84,11 +78,11 @@ bool CShowBatches::Send(const std::vector<Window>& order, CZOrderSlots& slots) {
 LONG CShowBatches::StateOf(HWND w) const {
   auto it = std::lower_bound(batchOf_.begin(), batchOf_.end(), std::make_pair(w, -1));
   if (it == batchOf_.end() || it->first != w) return PLH_SHOW_FREE;
-  return Shared()->batches[it->second].state;
+  return plhGetShowBatches()->batches[it->second].state;
 }
 
 bool CShowBatches::Busy(DWORD graceMs) const {
-  const PlhShowBatches* s = Shared();
+  const PlhShowBatches* s = plhGetShowBatches();
   const bool recent = GetTickCount() - sentAt_ < graceMs;
   for (int b = 0; b < batches_; ++b) {
     LONG state = s->batches[b].state;
@@ -99,7 +93,7 @@ bool CShowBatches::Busy(DWORD graceMs) const {
 
 void CShowBatches::Settle(DWORD graceMs, DWORD limitMs) {
   while (Busy(graceMs) && GetTickCount() - sentAt_ < limitMs) Sleep(1);
-  PlhShowBatches* s = Shared();
+  PlhShowBatches* s = plhGetShowBatches();
   for (int b = 0; b < batches_; ++b)
     InterlockedCompareExchange(&s->batches[b].state, PLH_SHOW_FREE, PLH_SHOW_POSTED);
 }

@@ -80,12 +80,20 @@ TEST_F(Switching, HidesLeavingAndShowsEnteringDesktopWithPlacesAndOrder) {
   EXPECT_EQ(RecoveryCount(0), 4u) << "desktop 1's hidden windows have recovery records";
 }
 
-// The windows of ws, top first, as the z-order has them.
-std::vector<HWND> StackOf(const std::vector<HWND>& ws) {
-  std::vector<HWND> stack;
-  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (std::find(ws.begin(), ws.end(), w) != ws.end()) stack.push_back(w);
-  return stack;
+using plt::StackOf;
+
+// `count` windows titled prefix0, prefix1, ..., cascaded, made by the applications in turn, so
+// that each one's neighbour in the stack belongs to another process; fewer when one failed.
+std::vector<HWND> Interleaved(e2e::TestApp* apps, int processes, int count, const std::string& prefix) {
+  std::vector<HWND> ws;
+  for (int i = 0; i < count; ++i) {
+    HWND w = apps[i % processes].Create("window title=" + prefix + std::to_string(i) + " x=" +
+                                        std::to_string(40 + 30 * i) + " y=" + std::to_string(40 + 20 * i) +
+                                        " w=300 h=200 show=noactivate");
+    if (!w) break;
+    ws.push_back(w);
+  }
+  return ws;
 }
 
 std::string Titles(const std::vector<HWND>& ws) {
@@ -104,13 +112,8 @@ TEST_F(Switching, ZOrderOfWindowsOfSeveralProcessesComesBackExactly) {
   // Windows of three processes, interleaved in the z-order, then restacked by the user: every
   // neighbour in the stack belongs to another process than the one above it.
   e2e::TestApp apps[3];
-  std::vector<HWND> ws;
-  for (int i = 0; i < 9; ++i) {
-    HWND w = apps[i % 3].Create("window title=Z" + std::to_string(i) + " x=" + std::to_string(40 + 30 * i) +
-                                " y=" + std::to_string(40 + 20 * i) + " w=300 h=200 show=noactivate");
-    ASSERT_TRUE(w);
-    ws.push_back(w);
-  }
+  const std::vector<HWND> ws = Interleaved(apps, 3, 9, "Z");
+  ASSERT_EQ(ws.size(), 9u);
   for (int i : {4, 0, 7, 2, 8}) SetWindowPos(ws[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   const std::vector<HWND> expected = {ws[8], ws[2], ws[7], ws[0], ws[4], ws[6], ws[5], ws[3], ws[1]};
   ASSERT_TRUE(plt::WaitUntil([&] { return StackOf(ws) == expected; }));
@@ -136,13 +139,8 @@ TEST_F(Switching, EnteredWindowsComeUpAboveAWindowRaisedInTheMeantime) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
   e2e::TestApp apps[2];
-  std::vector<HWND> ws;
-  for (int i = 0; i < 4; ++i) {
-    HWND w = apps[i % 2].Create("window title=R" + std::to_string(i) + " x=" + std::to_string(60 + 40 * i) +
-                                " y=" + std::to_string(60 + 30 * i) + " w=300 h=200 show=noactivate");
-    ASSERT_TRUE(w);
-    ws.push_back(w);
-  }
+  const std::vector<HWND> ws = Interleaved(apps, 2, 4, "R");
+  ASSERT_EQ(ws.size(), 4u);
   // A round trip first, so that the switch back below starts from a settled stack.
   ASSERT_TRUE(e2e::SwitchTo(2));
   ASSERT_TRUE(e2e::SwitchTo(1));

@@ -463,13 +463,7 @@ TEST_F(Tracking, BadHookDataNeverTakesTheProcessDown) {
 
 // ---- Show batches (request 13)
 
-// The windows of ws, top first, as the z-order has them.
-std::vector<HWND> StackOf(const std::vector<HWND>& ws) {
-  std::vector<HWND> stack;
-  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (std::find(ws.begin(), ws.end(), w) != ws.end()) stack.push_back(w);
-  return stack;
-}
+using plt::StackOf;
 
 // A hidden window of this thread that stands at the top of the stack: a slot to stack below.
 HWND SlotMarker() {

@@ -248,6 +248,13 @@ HWND FindTopWindow(const char* title, DWORD pid, bool visible) {
   return q.found;
 }
 
+std::vector<HWND> StackOf(const std::vector<HWND>& ws) {
+  std::vector<HWND> stack;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (std::find(ws.begin(), ws.end(), w) != ws.end()) stack.push_back(w);
+  return stack;
+}
+
 bool ClickButton(HWND dialog, const char* text) {
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     char t[256] = {};

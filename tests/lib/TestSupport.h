@@ -90,6 +90,8 @@ HWND FindPluranaWindow();
 // A top-level window with this exact title (of process pid when pid is not 0; visible ones only
 // unless visible is false), or null.
 HWND FindTopWindow(const char* title, DWORD pid = 0, bool visible = true);
+// The windows of ws, top first, as the z-order has them.
+std::vector<HWND> StackOf(const std::vector<HWND>& ws);
 // Clicks the button of a dialog whose text is `text` (BM_CLICK). False when there is none.
 bool ClickButton(HWND dialog, const char* text);
 // Waits for a top-level window titled `title` and clicks its button `button`; false on time-out.
