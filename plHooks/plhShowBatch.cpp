@@ -58,7 +58,8 @@ bool ShowAll(const PlhShowBatches& s, LONG first, LONG count, WORD generation, S
     }
     const bool show = (e.flags & PLH_SHOW_WINDOW) && !IsWindowVisible(e.window);
     if (show) ShowWindow(e.window, SW_SHOWNA);
-    if (e.flags & PLH_SHOW_PLACE) {
+    // Setting a placement shows the window: one hidden since (moved away meanwhile) stays hidden.
+    if ((e.flags & PLH_SHOW_PLACE) && IsWindowVisible(e.window)) {
       WINDOWPLACEMENT wp = plhPlacementToRestore(e.placement);
       if (!plhSamePlacement(e.window, wp)) SetWindowPlacement(e.window, &wp);
     }
@@ -96,7 +97,7 @@ void StackUntilRaised(const PlhShowBatches& s, LONG first, LONG count, WORD gene
   StackAll(s, first, count, generation, nullptr);
   const DWORD start = GetTickCount();
   DWORD lastMove = start;
-  while (shown.waiting > 0) {
+  while (shown.waiting > 0 && WORD(s.generation) == generation) {
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD);
     const DWORD now = GetTickCount();
@@ -132,5 +133,6 @@ void plhCarryOutShowBatch(LPARAM argument) {
   } else {
     pldLog(2, "plhCarryOutShowBatch: Batch %u out of bounds or stale", unsigned(index));
   }
-  InterlockedCompareExchange(&batch.state, PLH_SHOW_DONE, PLH_SHOW_RUNNING);
+  // A batch given up by the main program may have been handed to another thread since.
+  if (WORD(s.generation) == generation) InterlockedCompareExchange(&batch.state, PLH_SHOW_DONE, PLH_SHOW_RUNNING);
 }

@@ -94,6 +94,13 @@ bool CShowBatches::Busy(DWORD graceMs) const {
 void CShowBatches::Settle(DWORD graceMs, DWORD limitMs) {
   while (Busy(graceMs) && GetTickCount() - sentAt_ < limitMs) Sleep(1);
   PlhShowBatches* s = plhGetShowBatches();
+  bool running = false;
   for (int b = 0; b < batches_; ++b)
-    InterlockedCompareExchange(&s->batches[b].state, PLH_SHOW_FREE, PLH_SHOW_POSTED);
+    running |= InterlockedCompareExchange(&s->batches[b].state, PLH_SHOW_FREE, PLH_SHOW_POSTED) == PLH_SHOW_RUNNING;
+  if (running) {
+    // A thread still at work would go on showing and placing windows after the switch, when the
+    // windows may already belong elsewhere: a new generation stops it at its next window.
+    InterlockedIncrement(&s->generation);
+    pldLog(1, "CShowBatches::Settle: Batches still running after %lu ms, stopped", GetTickCount() - sentAt_);
+  }
 }

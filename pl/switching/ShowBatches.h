@@ -24,7 +24,8 @@ class CShowBatches {
   // True while a batch is carried out, or requested less than `graceMs` ago and not taken yet.
   bool Busy(DWORD graceMs) const;
   // Waits (at most `limitMs` after the requests) until no batch is busy, then takes back the
-  // batches not taken: a request that arrives later does nothing.
+  // batches not taken: a request that arrives later does nothing. A batch still carried out then
+  // is stopped at its next window.
   void Settle(DWORD graceMs, DWORD limitMs);
 
  private:

@@ -558,6 +558,14 @@ TEST_F(Tracking, ShowBatchRequestsThatDoNotMatchTheirBatchChangeNothing) {
        }, PLH_SHOW_DONE, false},
       {"a batch taken back", [](LPARAM r) { plhGetShowBatches()->batches[0].state = PLH_SHOW_FREE; return r; },
        PLH_SHOW_FREE, false},
+      // Setting a placement shows a window: a hidden one that is not to be shown keeps hidden.
+      {"a placement for a window not to be shown",
+       [](LPARAM r) {
+         PlhShowEntry& e = plhGetShowBatches()->entries[0];
+         e.flags = PLH_SHOW_PLACE;
+         e.placement.rcNormalPosition = RECT{300, 200, 550, 350};
+         return r;
+       }, PLH_SHOW_DONE, false},
   };
   for (const Case& c : cases) {
     LPARAM request = c.corrupt(WriteBatch(thread, {Entry(a, slot)}));

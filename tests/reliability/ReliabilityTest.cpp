@@ -226,6 +226,8 @@ std::string Inconsistencies(const std::vector<HWND>& windows, int current) {
       for (const std::string& line : plt::ReadLines(log))
         if (line.find(hex) != std::string::npos) report += std::string("  ") + log + ": " + line + "\n";
   }
+  // Also on the output's own lines, which survive where a long failure message is cut short.
+  if (!report.empty()) printf("[reliability] misplaced windows:\n%s", report.c_str());
   return report;
 }
 
