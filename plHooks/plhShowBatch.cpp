@@ -13,7 +13,7 @@ namespace {
 constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
 // How long the thread watches for the raises of its shown windows: in all, and with nothing moving.
 constexpr DWORD kRaiseLimitMs = 200;
-constexpr DWORD kQuietMs = 15;
+constexpr DWORD kQuietMs = 40;
 
 // Copies entry `i` of the batches of `generation`; false once the main program has moved on to
 // another generation (the copy may then be half old, half new) or the entry is not a window of
