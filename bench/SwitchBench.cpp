@@ -7,9 +7,7 @@
 // shown by a bare loop of ShowWindowAsync calls polled until done; beside it the ordered floor, the
 // same loop showing the windows one after another in their stacking order.
 // Then pl.exe idling with 50 windows on each of two desktops: its processor time and resident
-// memory beside a bare Wine GUI process (a test application with no window of its own), and beside
-// the same process with the system libraries pl.exe imports loaded and started (common controls,
-// shell, COM): what the libraries alone cost, and what is pl.exe's own beyond them.
+// memory beside a bare Wine GUI process (a test application with no window of its own).
 // A last line does the same switches for 50 windows with 50 desktop icons (half of them on each
 // desktop) and with the icons off, dialog only on errors, against the same floor.
 // Prints one line per figure. Environment: PL_BENCH_SIZES ("10 50 200"), PL_BENCH_RUNS (11),
@@ -35,7 +33,6 @@ constexpr int kProcessesPerDesktop = 5;
 constexpr int kIcons = 50;
 constexpr int kIconWindows = 50;
 constexpr char kBareArgument[] = "ping";
-constexpr char kLibrariesArgument[] = "--libraries ping";
 
 int EnvInt(const char* name, int fallback) {
   const char* v = getenv(name);
@@ -177,15 +174,11 @@ class Bench {
       shell_.Start("\"" + plt::BinPath(PLFS_EXE) + "\"", false);
       plt::WaitUntil([] { return plfx::FakeShellProgman() != nullptr; }, 10000);
     }
-    std::vector<App*> all{&bare_, &libraries_};
+    std::vector<App*> all{&bare_};
     for (App& app : apps_) all.push_back(&app);
     for (App* app : all) {
-      // The reference processes are told apart in /proc by their arguments (a command that does
-      // nothing).
-      const std::string arguments = app == &bare_       ? std::string(" ") + kBareArgument
-                                    : app == &libraries_ ? std::string(" ") + kLibrariesArgument
-                                                         : "";
-      app->proc.Start("\"" + plt::BinPath(PLTA_EXE) + "\"" + arguments, false);
+      // The bare process is told apart in /proc by its argument (a command that does nothing).
+      app->proc.Start("\"" + plt::BinPath(PLTA_EXE) + "\"" + (app == &bare_ ? std::string(" ") + kBareArgument : ""), false);
       if (!plt::WaitUntil([&] { return (app->control = plfx::TestAppControl(app->proc.Pid())) != nullptr; }, 20000))
         return false;
     }
@@ -360,13 +353,6 @@ class Bench {
                 "difference %.2f MB (%.2f MB own)\n",
                 pl1.residentMB, pl1.anonymousMB, bare1.residentMB, bare1.anonymousMB,
                 pl1.residentMB - bare1.residentMB, pl1.anonymousMB - bare1.anonymousMB);
-    const Usage libs = UsageOf(LinuxProcessOf(plt::BinPath(PLTA_EXE) + " " + kLibrariesArgument));
-    if (libs.residentMB > 0)
-      std::printf("resident memory: bare GUI process with pl.exe's system libraries %.2f MB (%.2f MB its own): "
-                  "the libraries %.2f MB (%.2f MB own), pl.exe beyond them %.2f MB (%.2f MB own)\n",
-                  libs.residentMB, libs.anonymousMB, libs.residentMB - bare1.residentMB,
-                  libs.anonymousMB - bare1.anonymousMB, pl1.residentMB - libs.residentMB,
-                  pl1.anonymousMB - libs.anonymousMB);
     std::fflush(stdout);
   }
 
@@ -413,7 +399,6 @@ class Bench {
   plt::Process shell_;
   App apps_[kProcesses];
   App bare_;
-  App libraries_;
   std::vector<HWND> desk_[2];
   int inOrder_ = 0;  // switches of pl.exe that ended with the entering windows in stacking order
 };
