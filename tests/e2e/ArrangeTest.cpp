@@ -280,6 +280,7 @@ class Arrange : public e2e::Session {
       }
       if (began && RowIndex(dialog, pick) == index) return true;
       say(began ? "the rows moved under the drag" : "no drag began (the dialog never took the mouse)", attempt);
+      if (!began) SayWhatIsUnder(from, dialog);
       if (began) e2e::Press({VK_ESCAPE});
       e2e::MouseButton(MOUSEEVENTF_LEFTUP);
       if (!plt::WaitUntil([&] { return CaptureOf(dialog) == nullptr; }, 5000))
@@ -287,6 +288,26 @@ class Arrange : public e2e::Session {
       shift += 6;  // elsewhere than the last press, which would make a double click
     }
     return false;
+  }
+
+  // Prints the window under `at` and the foreground window, for a press the dialog did not get.
+  static void SayWhatIsUnder(POINT at, HWND dialog) {
+    const auto describe = [](const char* role, HWND w) {
+      char cls[64] = "", title[96] = "";
+      DWORD pid = 0;
+      if (w) {
+        GetClassNameA(w, cls, sizeof cls);
+        GetWindowTextA(w, title, sizeof title);
+        GetWindowThreadProcessId(w, &pid);
+      }
+      fprintf(stderr, "  %s: %p class '%s' title '%s' process %lu\n", role, static_cast<void*>(w), cls, title, pid);
+    };
+    const HWND under = WindowFromPoint(at);
+    describe("under the press", under);
+    describe("its top-level window", under ? GetAncestor(under, GA_ROOT) : nullptr);
+    describe("the mouse capture of its thread", under ? CaptureOf(under) : nullptr);
+    describe("the dialog", dialog);
+    describe("the foreground window", GetForegroundWindow());
   }
 
   // Moves the pointer onto the row `pick` accepts, through the middle of the way.
