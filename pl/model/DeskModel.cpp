@@ -211,7 +211,7 @@ void CDeskModel::RemoveWindowFromDesktop(HWND w, int d) {
   });
 }
 
-bool CDeskModel::IsManagedWindow(HWND w, bool mustBeVisible) const {
+bool CDeskModel::IsManagedWindow(HWND w, bool mustBeVisible, const RECT* view) const {
   return PL_GUARD(false, [&]() -> bool {
     if (!w || !IsWindow(w)) return false;
     if (w == GetDesktopWindow()) return false;  // the screen itself; never enumerated, never hidden
@@ -240,11 +240,22 @@ bool CDeskModel::IsManagedWindow(HWND w, bool mustBeVisible) const {
       if (GetWindow(w, GW_OWNER) || !(style & 0x00CF0000)) return false;
     }
     if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_MINIMIZE || IsIconic(w)) return true;
-    return IsInViewPort(w);
+    return IsInViewPort(w, view);
   });
 }
 
-bool CDeskModel::IsInViewPort(HWND w) const {
+RECT CDeskModel::ViewPort() const {
+  RECT view{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (env_.multipleMonitors && (env_.platform == 2 || env_.platform >= 4)) {
+    view.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    view.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    view.right = view.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    view.bottom = view.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  }
+  return view;
+}
+
+bool CDeskModel::IsInViewPort(HWND w, const RECT* viewPort) const {
   return PL_GUARD(false, [&]() -> bool {
     RECT r;
     if (!GetWindowRect(w, &r)) {
@@ -252,13 +263,7 @@ bool CDeskModel::IsInViewPort(HWND w) const {
       return false;
     }
     InflateRect(&r, -4, -4);
-    RECT view{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (env_.multipleMonitors && (env_.platform == 2 || env_.platform >= 4)) {
-      view.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-      view.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-      view.right = view.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-      view.bottom = view.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    }
+    const RECT view = viewPort ? *viewPort : ViewPort();
     return !(r.right < view.left || r.left > view.right || r.bottom < view.top || r.top > view.bottom);
   });
 }
@@ -269,8 +274,9 @@ void CDeskModel::EnumerateDesktopWindows(std::vector<HWND>& list, bool filtered,
     std::vector<HWND> all;
     EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
     std::vector<HWND> accepted;
+    const RECT view = filtered ? ViewPort() : RECT{};
     for (HWND w : all)
-      if (!filtered || (IsManagedWindow(w, true) && !IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP)))
+      if (!filtered || (IsManagedWindow(w, true, &view) && !IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP)))
         accepted.push_back(w);
     // EnumWindows starts at the top of the z-order; the list is bottom-most first.
     list.insert(list.begin(), accepted.rbegin(), accepted.rend());

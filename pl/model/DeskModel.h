@@ -69,8 +69,13 @@ class CDeskModel {
   // record; windows already on `to` keep their place there. The number of windows moved.
   size_t MergeDesktop(int from, int to);
 
-  bool IsManagedWindow(HWND w, bool mustBeVisible) const;
-  bool IsInViewPort(HWND w) const;
+  // A window Plurana hides and shows: top-level, not its own, not a system window, and on the
+  // screen (`view`, or ViewPort() when null) or minimised.
+  bool IsManagedWindow(HWND w, bool mustBeVisible, const RECT* view = nullptr) const;
+  bool IsInViewPort(HWND w, const RECT* view = nullptr) const;
+  // The screen (all monitors where the system has several). Asking the system takes long under
+  // Wine: a caller that checks many windows asks once.
+  RECT ViewPort() const;
   // Top-level windows, bottom of the z-order first; filtered: managed, visible and not global.
   void EnumerateDesktopWindows(std::vector<HWND>& list, bool filtered, bool clearFirst) const;
   static bool IsDescendantOf(HWND w, HWND ancestor);
