@@ -268,7 +268,9 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
     int k = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
       HWND w = candidates[i];
-      bool global = model_.IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP);
+      // The window's desktops are read once: each read is a trip to the window server.
+      const DWORD map = model_.GetDesktopMap(w) | (1u << leaving);  // as it is once added below
+      const bool global = (map >> PL_GLOBAL_DESKTOP) & 1;
       pldLog(5, global ? "CPLMain::HideDesktop: Window %d (0x%08x) is global"
                        : "CPLMain::HideDesktop: Window %d (0x%08x) not global",
              int(i), unsigned(UINT_PTR(w)));
@@ -277,7 +279,8 @@ bool CSwitcher::HideDesktop(int leaving, int target, bool force) {
         continue;
       }
       model_.AddWindowToDesktop(w, leaving);
-      if (force || (!model_.IsWindowOnDesktop(w, target) && !model_.IsWindowOnDesktop(w, PL_GLOBAL_DESKTOP))) {
+      const bool onTarget = CDeskModel::ValidDesktop(target) && ((map >> target) & 1);
+      if (force || (!onTarget && !global)) {
         ++k;
         Pending p{w, ROW_HIDE_WINDOWS + k, WindowLabel(w)};
         progress_->AddWindowRow(p.row, w, p.label);
