@@ -28,6 +28,7 @@ PlhShared g_plh __attribute__((section(PLH_SHARED_SECTION), shared)) = {
     0,                          // m_dwPLProcessId
     FALSE,                      // m_bSwitching
     {},                         // m_ShowBatches
+    {},                         // m_LoadedProcesses
     {},                         // m_MemoryBlock
 };
 
@@ -193,9 +194,45 @@ char s_noTitle[PLH_TITLE_SIZE];
 
 }  // namespace
 
+namespace {
+
+bool ProcessEnded(DWORD pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Enters the calling process in the table of processes that have the library loaded. A process
+// that was killed never leaves it: when the table is full, an entry of a process that has ended
+// is taken over.
+void EnterLoadedProcess() {
+  LONG* table = g_plh.m_LoadedProcesses;
+  const LONG pid = LONG(GetCurrentProcessId());
+  for (int i = 0; i < PLH_PROCESS_SLOTS; ++i)
+    if (table[i] == pid) return;
+  for (int i = 0; i < PLH_PROCESS_SLOTS; ++i)
+    if (InterlockedCompareExchange(&table[i], pid, 0) == 0) return;
+  for (int i = 0; i < PLH_PROCESS_SLOTS; ++i) {
+    const LONG old = table[i];
+    if (old != pid && ProcessEnded(DWORD(old)) && InterlockedCompareExchange(&table[i], pid, old) == old) return;
+  }
+}
+
+void LeaveLoadedProcess() {
+  const LONG pid = LONG(GetCurrentProcessId());
+  for (LONG& entry : g_plh.m_LoadedProcesses) InterlockedCompareExchange(&entry, 0, pid);
+}
+
+}  // namespace
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     m_hModule = instance;
+    EnterLoadedProcess();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    LeaveLoadedProcess();
   } else if (reason == DLL_THREAD_ATTACH && !g_plh.m_bHooking && m_bInitialised) {
     pldLog(3, "DllMain: Process %s, thread 0x%08x attachment after we have been shutdown", GetCommandLineA(),
            unsigned(GetCurrentThreadId()));
@@ -295,6 +332,16 @@ PLH_API BOOL PLH_CALL plhSwitching() { return g_plh.m_bSwitching; }
 PLH_API UINT PLH_CALL plhGetPLMessage() { return g_plh.m_uPLMessage; }
 PLH_API void* PLH_CALL plhGetMemoryBlock() { return g_plh.m_MemoryBlock; }
 PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches() { return &g_plh.m_ShowBatches; }
+
+PLH_API BOOL PLH_CALL plhLoadedIn(DWORD pid) {
+  if (!pid) return FALSE;
+  bool full = true;
+  for (LONG entry : g_plh.m_LoadedProcesses) {
+    if (DWORD(entry) == pid) return TRUE;
+    full &= entry != 0;
+  }
+  return full;
+}
 
 PLH_API void PLH_CALL plhGetModule(char* buffer, unsigned size) {
   PLD_GUARD_VOID([&] { HandOut("plhGetModule", g_plh.m_szModule, buffer, size, ShortBuffer::GetsEmptyString); });

@@ -51,6 +51,9 @@ PLH_API void* PLH_CALL plhGetMemoryBlock();
 // The show batches of the shared section (plhShowBatch.h).
 struct PlhShowBatches;
 PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches();
+// TRUE when process `pid` has the library loaded, so that requests through the hooks reach its
+// threads; also TRUE when the table of such processes is full (the process may have it).
+PLH_API BOOL PLH_CALL plhLoadedIn(DWORD pid);
 
 // Copy the module path / command line handed back by a hooked process into buffer and clear the
 // shared copy. A bad buffer (size 0, not writable) changes nothing. A buffer too short for the

@@ -1,12 +1,15 @@
 // Layout of the library's ".shared" section: one instance for every process that maps the
 // library. The main program writes the configuration; hooked processes write only the result
-// buffers, the end-of-session flag, the states of the show batches and the memory block.
+// buffers, the end-of-session flag, the states of the show batches, the memory block and their
+// own entry in the table of processes that have the library loaded.
 #pragma once
 #include <windows.h>
 #include <stddef.h>
 #include "plhShowBatch.h"
 
 constexpr int PLH_TITLE_SLOTS = 9;
+// Processes that have the library loaded (their hooks run there), by process id; 0 is a free slot.
+constexpr int PLH_PROCESS_SLOTS = 512;
 
 struct PlhShared {
   HHOOK m_hWinProcHook;
@@ -28,6 +31,7 @@ struct PlhShared {
   DWORD m_dwPLProcessId;
   BOOL m_bSwitching;
   PlhShowBatches m_ShowBatches;
+  LONG m_LoadedProcesses[PLH_PROCESS_SLOTS];
   BYTE m_MemoryBlock[131072];
 };
 

@@ -10,8 +10,17 @@ bool CShowBatches::Send(const std::vector<Window>& order, CZOrderSlots& slots) {
   batches_ = 0;
   PlhShowBatches* s = plhGetShowBatches();
   if (!s || !plhHooking() || order.empty()) return false;
+  // A process without the hooks library (not yet hooked, or one the library cannot enter) would
+  // never take its request: its windows are left out from the start instead of after the grace.
   std::vector<DWORD> threads;
-  for (const Window& w : order) threads.push_back(GetWindowThreadProcessId(w.window, nullptr));
+  std::vector<std::pair<DWORD, bool>> hooked;  // process, has the library
+  for (const Window& w : order) {
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(w.window, &pid);
+    auto known = std::find_if(hooked.begin(), hooked.end(), [&](const auto& p) { return p.first == pid; });
+    if (known == hooked.end()) known = hooked.insert(hooked.end(), {pid, plhLoadedIn(pid) != FALSE});
+    threads.push_back(known->second ? thread : 0);
+  }
   std::vector<size_t> runs = CZOrderSlots::ThreadRuns(threads, 0);
   std::vector<HWND> stacked;
   for (const Window& w : order) stacked.push_back(w.window);

@@ -183,3 +183,37 @@ TEST_F(SharedState, BadTitlePointerIsCaughtAndChangesNothing) {
 }
 
 }  // namespace
+
+// The main program asks the table of processes that have the library loaded before it sends a
+// process a request only the library's hooks can carry out.
+TEST_F(SharedState, KnowsWhichProcessesHaveTheLibraryLoaded) {
+  const std::string probePath = "\"" + plt::BinPath("plHooksProbe.exe") + "\"";
+  EXPECT_TRUE(plhLoadedIn(GetCurrentProcessId()));
+  EXPECT_FALSE(plhLoadedIn(0));
+  // No hooks are set here: a test application never loads the library.
+  plt::Process plain;
+  ASSERT_TRUE(plain.Start("\"" + plt::BinPath("testapp.exe") + "\"", false));
+  Sleep(500);
+  EXPECT_FALSE(plhLoadedIn(plain.Pid()));
+
+  // In the table while it has the library, out of it once it has ended.
+  plt::Process brief;
+  ASSERT_TRUE(brief.Start(probePath + " sleep 1500", false));
+  EXPECT_TRUE(plt::WaitUntil([&] { return plhLoadedIn(brief.Pid()) != FALSE; }));
+  ASSERT_TRUE(brief.WaitExit(10000));
+  EXPECT_FALSE(plhLoadedIn(brief.Pid()));
+
+  // A killed process never leaves the table. Once the table is full of processes that no longer
+  // exist, every process counts as having the library, and one that loads it takes an entry over.
+  const std::vector<LONG> saved(std::begin(shared_->m_LoadedProcesses), std::end(shared_->m_LoadedProcesses));
+  const LONG gone = 0x7FFFFFF0;  // no process has this id
+  std::fill(std::begin(shared_->m_LoadedProcesses), std::end(shared_->m_LoadedProcesses), gone);
+  EXPECT_TRUE(plhLoadedIn(plain.Pid()));
+  plt::Process late;
+  ASSERT_TRUE(late.Start(probePath + " sleep 20000", false));
+  const LONG* table = shared_->m_LoadedProcesses;
+  EXPECT_TRUE(plt::WaitUntil(
+      [&] { return std::find(table, table + PLH_PROCESS_SLOTS, LONG(late.Pid())) != table + PLH_PROCESS_SLOTS; }));
+  late.Kill();
+  std::copy(saved.begin(), saved.end(), shared_->m_LoadedProcesses);
+}

@@ -438,6 +438,8 @@ TEST_F(Reliability, CorruptSharedStateCrashesNothing) {
        }},
       {"garbage memory block", [](PlhShared& s) { memset(s.m_MemoryBlock, 0xFF, sizeof(s.m_MemoryBlock)); }},
       {"garbage show batches", [](PlhShared& s) { memset(&s.m_ShowBatches, 0xFF, sizeof(s.m_ShowBatches)); }},
+      {"no process listed as having the library",
+       [](PlhShared& s) { memset(s.m_LoadedProcesses, 0, sizeof(s.m_LoadedProcesses)); }},
       {"switching flag left set", [](PlhShared& s) { s.m_bSwitching = TRUE; }},
   };
   int desktop = 3;
