@@ -192,10 +192,6 @@ DWORD ParentByToolhelp(DWORD pid) {
 // Zero-filled per call, so a caller that writes into it never reaches another title.
 char s_noTitle[PLH_TITLE_SIZE];
 
-}  // namespace
-
-namespace {
-
 bool ProcessEnded(DWORD pid) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
   if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
