@@ -290,7 +290,8 @@ class Arrange : public e2e::Session {
     return false;
   }
 
-  // Prints the window under `at` and the foreground window, for a press the dialog did not get.
+  // For a press that began no drag: prints the window under `at`, its top-level window, its
+  // thread's capture, the dialog and the foreground window.
   static void SayWhatIsUnder(POINT at, HWND dialog) {
     const auto describe = [](const char* role, HWND w) {
       char cls[64] = "", title[96] = "";
