@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 . "$root/scripts/wine-env.sh"
 trap pl_wine_down EXIT
-pl_prepare wine-test own
+pl_prepare wine-bench own
 cd "$BUILD_DIR/bin"
 for b in "${@:-SwitchBench HookBench}"; do
   for exe in $b; do

@@ -1,7 +1,7 @@
 # Sourced by the run and test scripts: a private Wine prefix inside the build tree, an X display,
 # and a persistent wineserver. Call pl_wine_up BUILD_DIR [PREFIX_NAME], and pl_wine_down when
-# finished. Plurana's own runs use the prefix build/wine, the tests and benchmarks build/wine-test
-# (the tests reset Plurana's registry key and leave logs behind).
+# finished. Plurana's own runs use the prefix build/wine, the benchmarks build/wine-bench; every
+# test program gets a copy of build/wine-template of its own (scripts/wine-session.sh).
 
 pl_wine_env() {
   local build=$1
@@ -48,9 +48,28 @@ pl_prefix_up() {
       { echo "wine-env: could not set the virtual desktop of $WINEPREFIX" >&2; return 1; }
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
+    # The user folders link to $HOME: real folders instead, so that a copy of the prefix has its
+    # own desktop and documents.
+    local link
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
     touch "$marker"
   fi
 }
+
+# pl_template_up BUILD_DIR: the build's template prefix (BUILD_DIR/wine-template), made once and
+# copied for every test session (scripts/wine-session.sh). Sessions that start together wait for
+# the first one to make it.
+pl_template_up() (
+  local build=$1
+  exec 9>"$build/wine-template.lock"
+  flock 9
+  pl_wine_env "$build" wine-template
+  [ -f "$WINEPREFIX/.plurana-prefix-complete" ] && exit 0
+  rm -rf "$WINEPREFIX"
+  pl_prefix_up
+)
 
 # pl_wine_up BUILD_DIR [PREFIX_NAME [own]]: "own" asks for a display of its own (see pl_display_up).
 # wineserver -k below acts on this WINEPREFIX only: runs of other build trees keep theirs.

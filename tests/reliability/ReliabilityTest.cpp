@@ -3,7 +3,7 @@
 // dying. Whatever happens, no window may be lost, nothing may crash and the exception log stays
 // empty. Sizes and the seed come from the environment or the command line (PL_RELIABILITY_KILLS /
 // --kills=N, PL_RELIABILITY_MESSAGES / --messages=N, PL_RELIABILITY_SEED / --seed=N). The defaults
-// keep the suite's run at a couple of minutes; the full size (50 kills, 10,000 messages) and longer
+// keep each of the suite's parts of this program (tests/reliability/CMakeLists.txt) under two minutes; the full size (50 kills, 10,000 messages) and longer
 // soaks are run by hand. The seed and the figures are printed.
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -231,9 +231,14 @@ std::string Inconsistencies(const std::vector<HWND>& windows, int current) {
   return report;
 }
 
-TEST_F(Reliability, KilledAtRandomMomentsOfSwitchesItNeverLosesAWindow) {
-  const unsigned kills = Param("kills", 15);
-  std::mt19937 random(g_figures.seed);
+// The kills come in two halves, each with a program start and windows of its own, so that the
+// suite can run them side by side; half h draws its moments from seed + h.
+class RandomKills : public Reliability, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomKills, KilledAtRandomMomentsOfSwitchesItNeverLosesAWindow) {
+  const unsigned all = Param("kills", 15), half = GetParam();
+  const unsigned kills = half == 0 ? (all + 1) / 2 : all / 2;
+  std::mt19937 random(g_figures.seed + half);
   Population population;
   auto pl = std::make_unique<plt::Plurana>();
   ASSERT_TRUE(pl->Started());
@@ -260,6 +265,7 @@ TEST_F(Reliability, KilledAtRandomMomentsOfSwitchesItNeverLosesAWindow) {
   CloseAndCount(pl, population);
   EXPECT_EQ(ExceptionsLogged(), 0u);
 }
+INSTANTIATE_TEST_SUITE_P(Halves, RandomKills, testing::Values(0u, 1u));
 
 // Killed while an application is still busy and has not yet carried out the hides the switch sent
 // it: it carries them out after the restart has started. The restart must take the windows back
