@@ -325,7 +325,14 @@ PLH_API char* PLH_CALL plhGetDesktopTitle(int index) {
 PLH_API void PLH_CALL plhSetNotifyWindow(HWND window) { g_plh.m_hNotifyWindow = window; }
 PLH_API BOOL PLH_CALL plhSetSwitching(BOOL switching) { return g_plh.m_bSwitching = switching; }
 PLH_API BOOL PLH_CALL plhSwitching() { return g_plh.m_bSwitching; }
-PLH_API UINT PLH_CALL plhGetPLMessage() { return g_plh.m_uPLMessage; }
+UINT plhRequestMessage() {
+  static UINT s_message;  // this process's own, outside the shared section
+  if (!s_message) s_message = RegisterWindowMessageA(PL_REGISTERED_MESSAGE);
+  return s_message;
+}
+
+// 0 until the program has started the library (here or in another process).
+PLH_API UINT PLH_CALL plhGetPLMessage() { return m_bInitialised || g_plh.m_uPLMessage ? plhRequestMessage() : 0; }
 PLH_API void* PLH_CALL plhGetMemoryBlock() { return g_plh.m_MemoryBlock; }
 PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches() { return &g_plh.m_ShowBatches; }
 

@@ -124,7 +124,7 @@ bool WatchedWhenQueued(UINT message) {
     case WM_RBUTTONDOWN:
       return true;
   }
-  return message != 0 && message == g_plh.m_uPLMessage;
+  return message == plhRequestMessage();
 }
 
 // The message never reaches its window.
@@ -150,7 +150,7 @@ Verdict ExamineQueued(LPARAM data) {
     Swallow(p);
     return Report(EXT_TOOLBAR_CONTEXT, m.lParam);
   }
-  if (m.message == g_plh.m_uPLMessage) {
+  if (m.message == plhRequestMessage()) {
     if (plhCarryOutRequest(m.hwnd, m.wParam, m.lParam)) Swallow(p);
     return {};
   }

@@ -14,6 +14,10 @@ LRESULT CALLBACK plhMsgProcIntercept(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK plhCbtIntercept(int code, WPARAM wParam, LPARAM lParam);
 }
 
+// The registered request message as this process knows it. Every process of the session gets the
+// same number for the name, so that nothing written over the shared copy can stop the requests.
+UINT plhRequestMessage();
+
 // Posts a notification (PL_WM_EXTERNAL, code, value) to the main program; never sends.
 void plhNotify(UINT code, LPARAM value);
 
