@@ -96,7 +96,9 @@ TEST_F(ContextMenu, CommandsHandTheIconNamesToPlurana) {
     std::string out = shx::CtxHost(std::string("--choose \"") + c.choose + "\" PlAlpha");
     EXPECT_TRUE(Has(out, "invoke=0x00000000")) << c.choose << "\n" << out;
     EXPECT_TRUE(Logged(c.logged)) << c.choose;
-    EXPECT_FALSE(GetPropA(pl.Window(), "PlAlpha")) << "pl.exe took the name property away";
+    // Some commands are logged before the names are read.
+    EXPECT_TRUE(plt::WaitUntil([&] { return !GetPropA(pl.Window(), "PlAlpha"); }, 10000))
+        << "pl.exe took the name property away";
   }
   DeleteFileA(kLog);
   shx::CtxHost("--choose \"Plurana/&Move to Desktop/Desktop 3\" PlAlpha PlBeta");
