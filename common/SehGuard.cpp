@@ -1,6 +1,7 @@
 #include "SehGuard.h"
 #include "plDebug.h"
 #include <intrin.h>
+#include <exception>
 
 namespace {
 
@@ -33,11 +34,21 @@ __attribute__((noinline)) BOOL pldSehRun(void (*fn)(void*), void* ctx, DWORD* co
   rec.handler = reinterpret_cast<void*>(&SehHandler);
   if (__builtin_setjmp(const_cast<void**>(rec.jump)) == 0) {
     __writefsdword(0, reinterpret_cast<DWORD>(&rec));
+    bool thrown = true;
     try {
       fn(ctx);
+      thrown = false;
+    } catch (const std::exception& e) {
+      __writefsdword(0, reinterpret_cast<DWORD>(rec.prev));
+      pldLog(1, "C++ exception: %s", e.what());
     } catch (...) {
       __writefsdword(0, reinterpret_cast<DWORD>(rec.prev));
-      throw;
+      pldLog(1, "C++ exception of no known type");
+    }
+    if (thrown) {
+      if (code) *code = PLD_CPP_EXCEPTION;
+      if (address) *address = nullptr;
+      return FALSE;
     }
     __writefsdword(0, reinterpret_cast<DWORD>(rec.prev));
     return TRUE;

@@ -1,14 +1,21 @@
-// Structured-exception guard: runs a body so that a hardware fault inside it (access violation,
-// divide by zero, ...) is caught, reported to both logs, and turned into the caller's failure value.
-// Frame-based (a registration record on the guard's own frame), so it nests and works per thread.
-// Frames skipped by a caught fault run no destructors: keep resources outside guarded bodies.
+// Fault guard: runs a body so that a hardware fault inside it (access violation, divide by zero,
+// ...) or a C++ exception thrown out of it is caught, reported to both logs, and turned into the
+// caller's failure value. Every entry point (window and dialog procedures, thread procedures, COM
+// methods, hook procedures) runs its body under one. Frame-based for hardware faults (a
+// registration record on the guard's own frame), so it nests and works per thread. Frames skipped
+// by a caught hardware fault run no destructors: keep resources outside guarded bodies (a C++
+// exception unwinds normally, running them).
 #pragma once
 #include <windows.h>
 #include <type_traits>
 #include <utility>
 
-// Runs fn(ctx) under the guard. Returns TRUE when it finished, FALSE when a fault was caught; then
-// *code receives the exception code and *address the faulting address.
+// The code reported for a C++ exception (the one Windows compilers give them).
+constexpr DWORD PLD_CPP_EXCEPTION = 0xE06D7363;
+
+// Runs fn(ctx) under the guard. Returns TRUE when it finished, FALSE when a fault or a C++ exception
+// was caught; then *code receives the exception code (PLD_CPP_EXCEPTION for a C++ exception, whose
+// text is logged at level 1) and *address the faulting address.
 BOOL pldSehRun(void (*fn)(void*), void* ctx, DWORD* code, void** address);
 
 enum class GuardForm {

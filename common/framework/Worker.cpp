@@ -1,5 +1,4 @@
 #include "Worker.h"
-#include <exception>
 #include "../SehGuard.h"
 #include "../plDebug.h"
 
@@ -28,14 +27,6 @@ bool CWorker::Join(DWORD timeoutMs) {
 
 DWORD WINAPI CWorker::ThreadProc(void* self) {
   auto* worker = static_cast<CWorker*>(self);
-  PL_GUARD_VOID([&] {
-    try {
-      worker->job_();
-    } catch (const std::exception& e) {
-      pldLog(1, "CWorker: exception in a job: %s", e.what());
-    } catch (...) {
-      pldLog(1, "CWorker: unknown exception in a job");
-    }
-  });
+  PL_GUARD_VOID([&] { worker->job_(); });  // faults and C++ exceptions alike
   return 0;
 }

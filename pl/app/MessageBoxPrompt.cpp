@@ -27,10 +27,10 @@ int CMessageBoxPrompt::Ask(const char* text, const char* caption, UINT flags, HW
     HWND topmost = topmost_ ? topmost_->hwnd() : nullptr;
     const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     if (topmost) SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
-    const bool outer = ui_.Asking();
-    ui_.SetAsking(true);
-    box.DoModal();
-    ui_.SetAsking(outer);
+    {
+      CUiState::AskingScope asking(ui_);
+      box.DoModal();
+    }
     if (topmost) SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, keep);
     int index = box.PressedIndex();
     if (yesNo) return index == 0 ? IDYES : IDNO;

@@ -20,24 +20,44 @@ class CUiState {
   // The running switch waits for the user (a question, a warning or a password); cleared with the
   // switching flag.
   bool Asking() const { return asking_; }
-  void SetAsking(bool on) { asking_ = on; }
   bool InMenu() const { return inMenu_; }
   bool ShuttingDown() const { return shuttingDown_; }
   void SetShuttingDown() { shuttingDown_ = true; }
   // A switch runs or a menu is open: clicks and hotkeys wait.
   bool Busy() const { return InMenu() || Switching(); }
 
-  // Marks a menu or modal window as open for the lifetime of the scope.
-  class MenuScope {
+  // Marks a switch as running for the lifetime of the scope: however the switch ends (a fault or
+  // an exception included), the flag is cleared and later switches are not refused.
+  class SwitchingScope {
    public:
-    explicit MenuScope(CUiState& state) : state_(state), outer_(state.inMenu_) { state_.inMenu_ = true; }
-    ~MenuScope() { state_.inMenu_ = outer_; }
-    MenuScope(const MenuScope&) = delete;
-    MenuScope& operator=(const MenuScope&) = delete;
+    explicit SwitchingScope(CUiState& state) : state_(state) { state_.SetSwitching(true); }
+    ~SwitchingScope() { state_.SetSwitching(false); }
+    SwitchingScope(const SwitchingScope&) = delete;
+    SwitchingScope& operator=(const SwitchingScope&) = delete;
 
    private:
     CUiState& state_;
+  };
+
+  // Sets one of the flags for the lifetime of the scope, then gives it back its earlier value.
+  class FlagScope {
+   public:
+    FlagScope(CUiState& state, bool CUiState::*flag) : flag_(state.*flag), outer_(flag_) { flag_ = true; }
+    ~FlagScope() { flag_ = outer_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+   private:
+    bool& flag_;
     bool outer_;
+  };
+  // The program waits for the user (a question, a warning or a password).
+  struct AskingScope : FlagScope {
+    explicit AskingScope(CUiState& state) : FlagScope(state, &CUiState::asking_) {}
+  };
+  // A menu or modal window is open.
+  struct MenuScope : FlagScope {
+    explicit MenuScope(CUiState& state) : FlagScope(state, &CUiState::inMenu_) {}
   };
 
  private:

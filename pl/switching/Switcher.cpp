@@ -40,13 +40,9 @@ CSwitcher::CSwitcher(CDeskModel& model, Settings& settings, const CWindow& main,
     : model_(model), settings_(settings), main_(main), ui_(ui), prompt_(prompt), passwords_(passwords),
       appIcon_(appIcon) {}
 
-// A fault inside the question leaves the state set until the switch ends, which clears it.
 bool CSwitcher::Asking(const std::function<bool()>& question) {
-  const bool outer = ui_.Asking();
-  ui_.SetAsking(true);
-  const bool answer = question();
-  ui_.SetAsking(outer);
-  return answer;
+  CUiState::AskingScope asking(ui_);
+  return question();
 }
 
 bool CSwitcher::PollUntilDone(DWORD limitMs, const char* failureLog, const char* question, const char* caption,
@@ -136,25 +132,27 @@ bool CSwitcher::SwitchToDesktop(int target, bool checkPasswords) {
     pldLog(1, "Leaving CPLMain::SwitchToDesktop=FALSE (Invalid desktop %d)", target);
     return false;
   }
-  ui_.SetSwitching(true);
-  bool switched = PL_GUARD(false, [&]() -> bool {
-    DWORD start = GetTickCount();
-    AddPersistentGlobalWindows();
-    Asking([this] {
-      ShowBrowserWarnings();
+  bool switched = false;
+  {
+    CUiState::SwitchingScope switching(ui_);
+    switched = PL_GUARD(false, [&]() -> bool {
+      DWORD start = GetTickCount();
+      AddPersistentGlobalWindows();
+      Asking([this] {
+        ShowBrowserWarnings();
+        return true;
+      });
+      progress_->Open(model_.Current(), target, ScreenSettingsInUse());
+      DWORD t0 = GetTickCount();
+      if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
+      DWORD t1 = GetTickCount();
+      SwitchToDesktopB(target);
+      pldLog(3, "CPLMain::SwitchToDesktop: Prepared in %lu ms, hidden in %lu ms, shown in %lu ms", t0 - start,
+             t1 - t0, GetTickCount() - t1);
       return true;
     });
-    progress_->Open(model_.Current(), target, ScreenSettingsInUse());
-    DWORD t0 = GetTickCount();
-    if (!SwitchToDesktopA(target, checkPasswords, false)) return false;
-    DWORD t1 = GetTickCount();
-    SwitchToDesktopB(target);
-    pldLog(3, "CPLMain::SwitchToDesktop: Prepared in %lu ms, hidden in %lu ms, shown in %lu ms", t0 - start,
-           t1 - t0, GetTickCount() - t1);
-    return true;
-  });
-  progress_->StartCloseTimer();
-  ui_.SetSwitching(false);
+    progress_->StartCloseTimer();
+  }
   if (switched) {
     CReg reg(PL_REG_SETTINGS);
     reg.WriteDword("CurrentDesktop", DWORD(model_.Current()));

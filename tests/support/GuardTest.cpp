@@ -5,6 +5,7 @@
 #include "SehGuard.h"
 #include "plDebug.h"
 #include <gtest/gtest.h>
+#include <new>
 #include <thread>
 
 namespace {
@@ -127,14 +128,38 @@ TEST_F(GuardTest, CalleesOwnHandlersStillSeeTheirFaults) {
   EXPECT_EQ(plt::LogText(kTestLog), "");  // nothing reported
 }
 
-TEST_F(GuardTest, CppExceptionsPassThroughTheGuard) {
-  bool caught = false;
-  try {
-    PL_GUARD_VOID([] { throw 5; });
-  } catch (int) {
-    caught = true;
+// A C++ exception out of a guarded body is an entry point's failure too: caught with its text,
+// reported like a fault, the body's destructors run, and the guard's caller goes on.
+TEST_F(GuardTest, CppExceptionsAreCaughtReportedAndUnwound) {
+  struct Case {
+    const char* name;
+    void (*raise)();
+    const char* logged;
+  } cases[] = {
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }, "C++ exception: std::bad_alloc"},
+      {"an int", [] { throw 5; }, "C++ exception of no known type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(kTestLog);
+    bool unwound = false;
+    struct Flag {
+      bool& flag;
+      ~Flag() { flag = true; }
+    };
+    const unsigned line = __LINE__;
+    int result = pldGuarded(GuardForm::Class, __FILE__, line, -1, [&] {
+      Flag reset{unwound};
+      c.raise();
+      return 1;
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(unwound) << "the body's destructors ran";
+    std::vector<std::string> lines = plt::LogLines(kTestLog);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(plt::MessageOf(lines[0]), c.logged);
+    EXPECT_EQ(plt::MessageOf(lines[1]), Report("Exception %08X caught at line %u in file %s", PLD_CPP_EXCEPTION, line));
   }
-  EXPECT_TRUE(caught);
   EXPECT_EQ(PL_GUARD(-1, [] { return ReadNull(); }), -1);  // and the chain is intact
 }
 
