@@ -76,7 +76,6 @@ BOOL CPLAutoStartupMonitor::OnInitDialog() {
   HINSTANCE inst = CWindow::ModuleInstance();
   HICON small = HICON(LoadImageA(inst, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, LPARAM(small));
-  SetForegroundWindow(hwnd());
   SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   list_ = Item(IDC_AS_LIST);
   images_ = ImageList_Create(16, 16, ILC_MASK | ILC_COLOR32, 1, kMaxImages);
@@ -92,7 +91,9 @@ BOOL CPLAutoStartupMonitor::OnInitDialog() {
   CheckDlgButton(hwnd(), IDC_AS_ONLY_FAILURES, onlyOnFailure_ ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemTextA(hwnd(), IDC_AS_MESSAGE,
                   "This window will automatically close when all applications have successfully completed.");
-  return TRUE;
+  // Created hidden: focusing a control now would make the hidden dialog the active window and
+  // take the keyboard (and the hotkeys) from the window the user is typing in.
+  return FALSE;
 }
 
 void CPLAutoStartupMonitor::SetText(int row, int column, const std::string& text) {
@@ -162,7 +163,7 @@ void CPLAutoStartupMonitor::SetStatus(int row, int status) {
   }
   if (status != AS_SCANNING) ++done_;
   if (status != AS_SCANNING && done_ == int(status_.size())) {
-    SetForegroundWindow(hwnd());
+    if (IsWindowVisible(hwnd())) SetForegroundWindow(hwnd());
     if (failed_) {
       SetDlgItemTextA(hwnd(), IDC_AS_MESSAGE,
                       "Some applications failed to start. Double click an application for further details or press "

@@ -98,7 +98,7 @@ BOOL CPLProgress::OnInitDialog() {
   col.cx = 75;
   col.pszText = const_cast<char*>("Status");
   SendMessageA(list_, LVM_INSERTCOLUMNA, 1, LPARAM(&col));
-  return TRUE;
+  return FALSE;  // created hidden: no focus, which would make it the active window
 }
 
 // ---- Switch lifecycle ---------------------------------------------------------------------------

@@ -39,6 +39,29 @@ class HotKeys : public testing::Test {
   }
 };
 
+// Right after a start the keyboard stays where it was: no hidden window of the program takes the
+// foreground, and a hotkey pressed at once switches, at every one of several starts.
+TEST_F(HotKeys, AHotKeyPressedRightAfterAStartSwitches) {
+  e2e::TestApp app;
+  HWND typing = app.Create("window title=\"Typing here\"");
+  ASSERT_TRUE(typing);
+  for (int start = 0; start < 6; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    ASSERT_TRUE(e2e::Activate(typing));
+    plt::Plurana pl;
+    ASSERT_TRUE(pl.Started());
+    HWND front = GetForegroundWindow();
+    DWORD owner = 0;
+    GetWindowThreadProcessId(front, &owner);
+    EXPECT_FALSE(owner == pl.Proc().Pid() && !IsWindowVisible(front))
+        << "a hidden window of the program holds the foreground";
+    EXPECT_EQ(front, typing) << "the foreground stays where it was";
+    Press({VK_CONTROL, '2'});
+    EXPECT_TRUE(e2e::WaitCurrent(2)) << "Ctrl+2 right after the start";
+    ASSERT_TRUE(pl.Close());
+  }
+}
+
 TEST_F(HotKeys, CtrlDigitSwitchesOnlyToDesktopsBelowTheCount) {
   plt::Plurana pl;
   ASSERT_TRUE(pl.Started());
