@@ -39,6 +39,27 @@ void ForwardParameter(HWND target, const std::string& param) {
   }
 }
 
+// The window of the running instance, which publishes it once its start-up is done (AutoStartup,
+// recovery and start-up questions come first). A second start made during that time (a log-on
+// script, a shortcut clicked twice) waits for it up to timeoutMs; null if it never comes.
+HWND WaitForRunningInstance(DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    DWORD handle = 0;
+    {
+      CReg reg(PL_REG_SETTINGS);
+      reg.ReadDword(PL_REG_HWND, handle);
+    }
+    // A stale handle may have been reused by some other program's window: never post to it.
+    HWND running = reinterpret_cast<HWND>(UINT_PTR(handle));
+    if (IsPluranaWindow(running)) return running;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(100);
+  }
+}
+
+constexpr DWORD kRunningInstanceWaitMs = 120000;
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -60,12 +81,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
 
   if (!first) {
-    DWORD handle = 0;
-    CReg reg(PL_REG_SETTINGS);
-    reg.ReadDword(PL_REG_HWND, handle);
-    HWND running = reinterpret_cast<HWND>(UINT_PTR(handle));
-    // A stale handle may have been reused by some other program's window: never post to it.
-    if (IsPluranaWindow(running) && !param.empty()) ForwardParameter(running, param);
+    if (param.empty()) return 0;
+    HWND running = WaitForRunningInstance(kRunningInstanceWaitMs);
+    if (!running) {
+      const std::string text = "Plurana is running but did not finish starting within two minutes, so \"" + param +
+                               "\" was not passed on to it.\n\nTry again once it has started.";
+      MessageBoxA(nullptr, text.c_str(), "Plurana", MB_OK | MB_ICONWARNING);
+      return 1;
+    }
+    ForwardParameter(running, param);
     return 0;
   }
 

@@ -81,6 +81,27 @@ TEST_F(Startup, SecondInstanceForwardsItsParameterAndExits) {
   EXPECT_FALSE(LogHas("OnExternalMessage(1, 0)")) << "a two-character parameter must be ignored";
 }
 
+// A second start made while the first is still starting (here it asks about its start-menu
+// folder) waits for it and is carried out, instead of finding no window and ending unheard.
+TEST_F(Startup, ASecondStartWhileTheFirstIsStartingIsCarriedOut) {
+  plt::SetString("Settings", "StartMenuFolder", "c:\\gone\\Plurana");
+  plt::Process second;
+  bool answered = false;
+  plt::Plurana pl("", false, [&] {
+    if (answered || !plt::FindTopWindow("Plurana - Start Menu Folder")) return;
+    second.Start(SecondInstance("3"), false);
+    // A second start that gives up at once has ended by now.
+    plt::WaitUntil([&] { return !second.Running(); }, 2000);
+    answered = plt::AnswerBox("Plurana - Start Menu Folder", "&No", 0);
+  });
+  ASSERT_TRUE(pl.Started());
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(e2e::WaitCurrent(3)) << "the second start's desktop";
+  DWORD code = 99;
+  EXPECT_TRUE(second.WaitExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 TEST_F(Startup, MultipleInstancesWhenAllowed) {
   plt::SetDword("Settings", "AllowMultipleInstances", 1);
   plt::Plurana first;
