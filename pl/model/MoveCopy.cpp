@@ -84,6 +84,13 @@ bool CMoveCopy::MoveCopy(Transfer how, HWND w, int target, int source, Companion
     for (HWND o : SourceWindows(source))
       if (o != w && CDeskModel::IsDescendantOf(o, w)) owned.push_back(o);
 
+    // A global window copied to a desktop is no longer global but stays where the user sees it:
+    // on the current desktop as well as on the target.
+    auto keepOnCurrent = [&](HWND x) {
+      if (!move && target != PL_GLOBAL_DESKTOP && (model_.GetDesktopMap(x) & (1u << PL_GLOBAL_DESKTOP)))
+        model_.UpdateDesktopMap(x, current, false);
+    };
+    keepOnCurrent(w);
     model_.UpdateDesktopMap(w, target, false);
     if (leaves) model_.UpdateDesktopMap(w, source, true);
     // A global window's map holds the global bit alone: an entry left on another desktop's list
@@ -107,6 +114,7 @@ bool CMoveCopy::MoveCopy(Transfer how, HWND w, int target, int source, Companion
 
     for (HWND o : owned) {
       if (!IsWindow(o)) continue;
+      keepOnCurrent(o);
       if (target == current) {
         ShowWindowAsync(o, SW_SHOW);
       } else {

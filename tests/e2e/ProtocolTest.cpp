@@ -120,15 +120,18 @@ TEST_F(Protocol, MoveCopyRemoveAndQueryWindowsFromAnotherProcess) {
   EXPECT_FALSE(Visible(moved));
 }
 
-TEST_F(Protocol, GlobalWindowMovedToTheCurrentDesktopBecomesLocalAgain) {
+// A running program and a window of a test application that was made global.
+struct WithGlobalWindow {
   plt::Plurana pl;
-  ASSERT_TRUE(pl.Started());
-  HWND main = pl.Window();
   e2e::TestApp app;
   HWND w = app.Create("window name=g title=Global");
-  ASSERT_TRUE(w);
+  bool ready = pl.Started() && w && Ask(pl.Window(), PL_WM_MOVE_WINDOW, WPARAM(w), PL_GLOBAL_DESKTOP) == 0;
+};
 
-  EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(w), PL_GLOBAL_DESKTOP), 0);
+TEST_F(Protocol, GlobalWindowMovedToTheCurrentDesktopBecomesLocalAgain) {
+  WithGlobalWindow global;
+  ASSERT_TRUE(global.ready);
+  const HWND main = global.pl.Window(), w = global.w;
   EXPECT_EQ(MapOf(w), Bit(PL_GLOBAL_DESKTOP));
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(Visible(w)) << "a global window is on every desktop";
@@ -142,6 +145,27 @@ TEST_F(Protocol, GlobalWindowMovedToTheCurrentDesktopBecomesLocalAgain) {
   EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(w); })) << "a normal window of desktop 2 now";
   ASSERT_TRUE(e2e::SwitchTo(2));
   EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); }));
+}
+
+// A global window copied to another desktop is no longer global, but stays on the desktop where
+// the user sees it: its map names the current desktop and the target, and both show it.
+TEST_F(Protocol, GlobalWindowCopiedElsewhereStaysOnTheCurrentDesktop) {
+  WithGlobalWindow global;
+  ASSERT_TRUE(global.ready);
+  const HWND main = global.pl.Window(), w = global.w;
+  ASSERT_TRUE(e2e::SwitchTo(4));
+
+  EXPECT_EQ(Ask(main, PL_WM_COPY_WINDOW, WPARAM(w), 2), 0);
+  EXPECT_EQ(MapOf(w), Bit(3) | Bit(2));
+  EXPECT_TRUE(Visible(w));
+  for (int d : {3, 2}) EXPECT_EQ(Ask(main, PL_WM_IS_WINDOW_PRESENT, WPARAM(w), d), 1) << d;
+  EXPECT_EQ(Ask(main, PL_WM_IS_WINDOW_PRESENT, WPARAM(w), PL_GLOBAL_DESKTOP), 0);
+  ASSERT_TRUE(e2e::SwitchTo(1));
+  EXPECT_TRUE(plt::WaitUntil([&] { return !IsWindowVisible(w); })) << "on no other desktop";
+  ASSERT_TRUE(e2e::SwitchTo(3));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); })) << "on the target";
+  ASSERT_TRUE(e2e::SwitchTo(4));
+  EXPECT_TRUE(plt::WaitUntil([&] { return Visible(w); })) << "and where it was seen";
 }
 
 // Requests that follow each other faster than a busy application carries out the hides and shows

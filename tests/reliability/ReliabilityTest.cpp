@@ -408,6 +408,56 @@ TEST_F(Reliability, HostileMessagesLeaveTheDesktopsConsistent) {
   CloseAndCount(pl, population);
 }
 
+// Valid requests in a random order, as other programs and the user make them: switches, moves,
+// copies, making global and removing, with windows coming while it runs. After every step each
+// window is where its map says: shown exactly when the map holds the current desktop or the global
+// bit, and hidden only with a record of its desktop.
+TEST_F(Reliability, RandomRequestsLeaveEveryWindowWhereItsMapSays) {
+  const unsigned steps = Param("steps", 300);
+  std::mt19937 random(g_figures.seed ^ 0xD15C);
+  Population population;
+  auto pl = std::make_unique<plt::Plurana>();
+  ASSERT_TRUE(pl->Started());
+  const HWND main = pl->Window();
+  ASSERT_NO_FATAL_FAILURE(population.Spread(3, 2));
+  int current = 3;
+  unsigned created = 0;
+  for (unsigned step = 0; step < steps; ++step) {
+    HWND w = population.windows[random() % population.windows.size()];
+    const int d = int(random() % 4);
+    const unsigned what = random() % 12;
+    const char* names[] = {"switch", "move", "copy", "global", "remove", "new window"};
+    const unsigned kind = what < 2 ? 0 : what < 5 ? 1 : what < 8 ? 2 : what < 9 ? 3 : what < 11 ? 4 : 5;
+    SCOPED_TRACE(testing::Message() << "step " << step << ": " << names[kind] << " " << w << " desktop " << d + 1
+                                    << " (current " << current << ")");
+    LRESULT reply = 0;
+    switch (kind) {
+      case 0:  // to another desktop: a switch to the current one does nothing
+        current = d + 1 == current ? current % 4 + 1 : d + 1;
+        ASSERT_TRUE(Switch(current));
+        break;
+      case 1: reply = e2e::Ask(main, PL_WM_MOVE_WINDOW, WPARAM(w), d); break;
+      case 2: reply = e2e::Ask(main, PL_WM_COPY_WINDOW, WPARAM(w), d); break;
+      case 3: reply = e2e::Ask(main, PL_WM_MOVE_WINDOW, WPARAM(w), PL_GLOBAL_DESKTOP); break;
+      case 4: reply = e2e::Ask(main, PL_WM_REMOVE_WINDOW, WPARAM(w), 0); break;
+      default: {
+        HWND fresh = population.App(created % 2).Create("window title=\"Fresh #" + std::to_string(created) + "\"");
+        ++created;
+        ASSERT_TRUE(fresh);
+        population.windows.push_back(fresh);
+        break;
+      }
+    }
+    ASSERT_NE(reply, -1) << "pl.exe answers";
+    ASSERT_TRUE(RoundTrip(main));
+    ++g_figures.messages;
+    std::string report = Inconsistencies(population.windows, current - 1);
+    ASSERT_EQ(report, "") << report;
+  }
+  EXPECT_EQ(ExceptionsLogged(), 0u);
+  CloseAndCount(pl, population);
+}
+
 // Another process writes nonsense into the hooks library's shared section while the program and
 // the hooked applications work: counts of -1 and huge counts, strings without an end, handles of
 // nothing. Nothing crashes in pl.exe or in the hooked processes.
