@@ -29,6 +29,7 @@ PlhShared g_plh __attribute__((section(PLH_SHARED_SECTION), shared)) = {
     FALSE,                      // m_bSwitching
     {},                         // m_ShowBatches
     {},                         // m_LoadedProcesses
+    0,                          // m_nAnsweredRequest
     {},                         // m_MemoryBlock
 };
 
@@ -335,6 +336,8 @@ UINT plhRequestMessage() {
 PLH_API UINT PLH_CALL plhGetPLMessage() { return m_bInitialised || g_plh.m_uPLMessage ? plhRequestMessage() : 0; }
 PLH_API void* PLH_CALL plhGetMemoryBlock() { return g_plh.m_MemoryBlock; }
 PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches() { return &g_plh.m_ShowBatches; }
+
+PLH_API LONG PLH_CALL plhAnsweredRequest() { return g_plh.m_nAnsweredRequest; }
 
 PLH_API BOOL PLH_CALL plhLoadedIn(DWORD pid) {
   if (!pid) return FALSE;

@@ -54,6 +54,9 @@ PLH_API PlhShowBatches* PLH_CALL plhGetShowBatches();
 // TRUE when process `pid` has the library loaded, so that requests through the hooks reach its
 // threads; also TRUE when the table of such processes is full (the process may have it).
 PLH_API BOOL PLH_CALL plhLoadedIn(DWORD pid);
+// The number of the request (its lParam) that the last answer through the message completion event
+// was for: requests 0, 1, 6 and 12 are numbered, so that a late answer is told from the awaited one.
+PLH_API LONG PLH_CALL plhAnsweredRequest();
 
 // Copy the module path / command line handed back by a hooked process into buffer and clear the
 // shared copy. A bad buffer (size 0, not writable) changes nothing. A buffer too short for the

@@ -168,7 +168,11 @@ Outcome CarryOut(HWND target, WPARAM request, LPARAM argument) {
   }
 }
 
-void SignalDone(HANDLE done) {
+// Signals the completion of a request; a numbered one first says which it was.
+void SignalDone(HANDLE done, WPARAM request, LPARAM argument) {
+  if (request == PL_REQ_MODULE || request == PL_REQ_COMMAND_LINE || request == PL_REQ_REMOVE_SYSTEM_MENU ||
+      request == PL_MSG_WINDOWEXTENSION)
+    InterlockedExchange(&g_plh.m_nAnsweredRequest, LONG(argument));
   if (!SetEvent(done))
     pldLog(1, "plhMsgIntercept: Failed to SetEvent(%X), error %u", unsigned(UINT_PTR(done)), unsigned(GetLastError()));
 }
@@ -191,12 +195,12 @@ BOOL plhCarryOutRequest(HWND target, WPARAM request, LPARAM argument) {
   }
   if (request == PL_MSG_WINDOWEXTENSION) {
     // The main program waits only until the menu opens, not while the user chooses.
-    SignalDone(done.get());
+    SignalDone(done.get(), request, argument);
     done.reset();
     plhDoMenu(target);
     return TRUE;
   }
   Outcome outcome = PLD_GUARD(Outcome::CloseOnly, [&] { return CarryOut(target, request, argument); });
-  if (outcome == Outcome::SetAndSwallow || outcome == Outcome::SetOnly) SignalDone(done.get());
+  if (outcome == Outcome::SetAndSwallow || outcome == Outcome::SetOnly) SignalDone(done.get(), request, argument);
   return outcome == Outcome::SetAndSwallow || outcome == Outcome::CloseAndSwallow;
 }

@@ -32,6 +32,7 @@ struct PlhShared {
   BOOL m_bSwitching;
   PlhShowBatches m_ShowBatches;
   LONG m_LoadedProcesses[PLH_PROCESS_SLOTS];
+  LONG m_nAnsweredRequest;  // the number of the request the last completion answered
   BYTE m_MemoryBlock[131072];
 };
 

@@ -1,4 +1,5 @@
 #include "HotKeyManager.h"
+#include <algorithm>
 #include "SehGuard.h"
 #include "framework/Window.h"
 #include "plDebug.h"
@@ -193,16 +194,12 @@ void CHotKeyManager::WindowExtension() {
     MessageBeep(0);
     return;
   }
-  HANDLE done = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, PL_EVENT_MESSAGE_COMPLETION);
   pldLog(1, "Sending PL_MSG_WINDOWEXTENSION message to Window %X", unsigned(UINT_PTR(w)));
-  if (done) ResetEvent(done);
-  DWORD limit = settings_.global.windowTimeout * 30;
-  if (limit < 200) limit = 200;
-  bool answered = PostMessageA(w, plhGetPLMessage(), PL_MSG_WINDOWEXTENSION, 0) && done &&
-                  WaitForSingleObject(done, limit) == WAIT_OBJECT_0;
-  if (!answered) pldLog(1, "OnHotKey: Failed to send PL_MSG_WINDOWEXTENSION message to Window %X", unsigned(UINT_PTR(w)));
-  if (done) {
-    ResetEvent(done);
-    CloseHandle(done);
-  }
+  const DWORD limit = std::max<DWORD>(200, settings_.global.windowTimeout * 30);
+  const IHooksChannel::Outcome outcome = hooks_.Ask(w, PL_MSG_WINDOWEXTENSION, limit);
+  if (outcome == IHooksChannel::Outcome::Answered) return;
+  pldLog(1, "OnHotKey: Failed to send PL_MSG_WINDOWEXTENSION message to Window %X (%s)", unsigned(UINT_PTR(w)),
+         IHooksChannel::Describe(outcome));
+  // Nothing opens in a window the hooks cannot reach: the user hears it.
+  if (outcome == IHooksChannel::Outcome::Unreachable) MessageBeep(0);
 }

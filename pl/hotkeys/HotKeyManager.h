@@ -14,6 +14,7 @@
 #include "Signal.h"
 #include "SwitchRequests.h"
 #include "UiState.h"
+#include "WindowQuery.h"
 
 class CWindow;
 
@@ -73,4 +74,5 @@ class CHotKeyManager {
   CMoveCopy& moveCopy_;
   // The key each identifier was last registered with, or tried to be; none while unregistered.
   PlHotKey asked_[PL_HOTKEY_INDEX_WINDOWEXTENSION + 1];
+  CHooksChannel hooks_;
 };

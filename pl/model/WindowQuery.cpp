@@ -9,7 +9,9 @@
 // ---- The hooks library ---------------------------------------------------------------------------
 
 bool CHooksChannel::Hooking() { return plhHooking() != FALSE; }
+bool CHooksChannel::Reaches(DWORD pid) { return plhLoadedIn(pid) != FALSE; }
 UINT CHooksChannel::Message() { return plhGetPLMessage(); }
+LONG CHooksChannel::Answered() { return plhAnsweredRequest(); }
 
 void CHooksChannel::ClearReply() {
   if (auto* block = static_cast<DWORD*>(plhGetMemoryBlock())) *block = 0;
@@ -29,6 +31,43 @@ std::string CHooksChannel::TakeText(UINT request) {
   else
     plhGetCommandLine(buffer, sizeof(buffer));
   return std::string(buffer, strnlen(buffer, sizeof(buffer)));
+}
+
+IHooksChannel::Outcome IHooksChannel::Ask(HWND w, UINT request, DWORD limitMs) {
+  DWORD pid = 0;
+  if (!w || !GetWindowThreadProcessId(w, &pid) || !pid) return Outcome::NoAnswer;
+  if (!Hooking()) return Outcome::NoHooks;
+  if (!Reaches(pid)) return Outcome::Unreachable;
+  if (!event_) event_.reset(CreateEventA(nullptr, TRUE, FALSE, PL_EVENT_MESSAGE_COMPLETION));
+  if (!event_) {
+    pldLog(1, "IHooksChannel::Ask: No MessageCompletionEvent, error=%d", int(GetLastError()));
+    return Outcome::NoHooks;
+  }
+  static LONG s_last = 0;  // requests are asked from the UI thread only
+  if (++s_last <= 0) s_last = 1;
+  const LONG number = s_last;
+  ResetEvent(event_.get());
+  if (!PostMessageA(w, Message(), request, LPARAM(number))) return Outcome::NoAnswer;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= limitMs || WaitForSingleObject(event_.get(), limitMs - waited) != WAIT_OBJECT_0)
+      return Outcome::NoAnswer;
+    ResetEvent(event_.get());
+    const LONG answered = Answered();
+    if (answered == number) return Outcome::Answered;
+    pldLog(3, "IHooksChannel::Ask: Dropped an answer to request %ld while waiting for request %ld", answered, number);
+  }
+}
+
+const char* IHooksChannel::Describe(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Answered: return "answered";
+    case Outcome::NoHooks: return "hooks not started";
+    case Outcome::Unreachable: return "the hooks do not run in the window's process";
+    case Outcome::NoAnswer: break;
+  }
+  return "no answer";
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
@@ -79,24 +118,14 @@ bool CWindowQuery::Query(const Kind& kind, HWND w, std::string& text) {
       return false;
     }
     if (FindCached(*kind.cache, w, pid, tid, text)) return true;
-    if (!channel_.Hooking()) {
-      pldLog(3, "CPLMain::%s: Can't %s; hooks not started", kind.name, kind.name);
-      return false;
-    }
-    if (!event_) event_.reset(CreateEventA(nullptr, TRUE, FALSE, PL_EVENT_MESSAGE_COMPLETION));
-    if (!event_) {
-      pldLog(1, "CPLMain::%s: No MessageCompletionEvent, error=%d", kind.name, int(GetLastError()));
-      return false;
-    }
     channel_.ClearReply();
-    ResetEvent(event_.get());
     channel_.ClearText(kind.request);
-    PostMessageA(w, channel_.Message(), kind.request, 0);
-    if (WaitForSingleObject(event_.get(), WaitLimit()) != WAIT_OBJECT_0) {
-      pldLog(1, "CPLMain::%s: Timeout waiting for reply", kind.name);
+    const IHooksChannel::Outcome outcome = channel_.Ask(w, kind.request, WaitLimit());
+    if (outcome != IHooksChannel::Outcome::Answered) {
+      pldLog(outcome == IHooksChannel::Outcome::NoAnswer ? 1 : 3, "CPLMain::%s: Can't %s; %s", kind.name, kind.name,
+             IHooksChannel::Describe(outcome));
       return false;
     }
-    ResetEvent(event_.get());
     text = channel_.TakeText(kind.request);
     kind.cache->push_back({w, pid, tid, text});
     return true;

@@ -14,16 +14,32 @@ class IHooksChannel {
  public:
   virtual ~IHooksChannel() = default;
   virtual bool Hooking() = 0;
+  virtual bool Reaches(DWORD pid) = 0;   // the hooks run in that process, which can answer
   virtual UINT Message() = 0;            // the registered message "QRW\PL"
+  virtual LONG Answered() = 0;           // the number of the request the last answer was for
   virtual void ClearReply() = 0;         // the reply word of the shared memory block
   virtual void ClearText(UINT request) = 0;
   virtual std::string TakeText(UINT request) = 0;
+
+  // Posts a request that answers through the message completion event (the module, the command
+  // line, taking the extension entry out of the system menu, opening the extension menu) to w,
+  // numbered, and waits up to limitMs for the answer to it: an answer to an earlier request that
+  // was given up (it carries that request's number) is dropped. No request goes to a window whose
+  // process the hooks are not loaded in (every 64-bit process, for one): it could never answer.
+  enum class Outcome { Answered, NoHooks, Unreachable, NoAnswer };
+  Outcome Ask(HWND w, UINT request, DWORD limitMs);
+  static const char* Describe(Outcome outcome);
+
+ private:
+  UniqueHandle event_;
 };
 
 class CHooksChannel : public IHooksChannel {
  public:
   bool Hooking() override;
+  bool Reaches(DWORD pid) override;
   UINT Message() override;
+  LONG Answered() override;
   void ClearReply() override;
   void ClearText(UINT request) override;
   std::string TakeText(UINT request) override;
@@ -56,7 +72,6 @@ class CWindowQuery {
   IHooksChannel& channel_;
   const DWORD& windowTimeout_;
   const int& platform_;
-  UniqueHandle event_;
   std::vector<Entry> modules_;
   std::vector<Entry> commandLines_;
 };

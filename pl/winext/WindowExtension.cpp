@@ -47,7 +47,8 @@ void CWindowExtension::AddRemoveWindowExtension(bool add) {
 
 void CWindowExtension::RemoveAll() {
   for (HWND w : Candidates(model_)) {
-    // A hung program cannot answer; the next start takes its entry out.
+    // A hung program cannot answer; the next start takes its entry out. A process the hooks do
+    // not run in is not asked at all (RemoveSystemMenu).
     if (!IsHungAppWindow(w)) RemoveSystemMenu(w);
   }
 }
@@ -58,18 +59,12 @@ BOOL CWindowExtension::RemoveSystemMenu(HWND w) {
     pldLog(4, "Leaving CPLMain::RemoveSystemMenu (FAIL (Invalid window))");
     return FALSE;
   }
-  UniqueHandle done(OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, PL_EVENT_MESSAGE_COMPLETION));
-  if (!done || !plhHooking()) {
-    pldLog(4, "Leaving CPLMain::RemoveSystemMenu (FAIL (Hooks not started))");
+  const IHooksChannel::Outcome outcome = hooks_.Ask(w, PL_REQ_REMOVE_SYSTEM_MENU, WaitLimit());
+  if (outcome != IHooksChannel::Outcome::Answered) {
+    pldLog(4, "Leaving CPLMain::RemoveSystemMenu (FAIL (%s: window %X))", IHooksChannel::Describe(outcome),
+           unsigned(UINT_PTR(w)));
     return FALSE;
   }
-  ResetEvent(done.get());
-  if (!PostMessageA(w, plhGetPLMessage(), PL_REQ_REMOVE_SYSTEM_MENU, 0) ||
-      WaitForSingleObject(done.get(), WaitLimit()) != WAIT_OBJECT_0) {
-    pldLog(4, "Leaving CPLMain::RemoveSystemMenu (FAIL (No answer from window %X))", unsigned(UINT_PTR(w)));
-    return FALSE;
-  }
-  ResetEvent(done.get());
   pldLog(4, "Leaving CPLMain::RemoveSystemMenu");
   return TRUE;
 }

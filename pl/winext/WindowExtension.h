@@ -3,11 +3,12 @@
 // added and removed by the hooks inside each window's process, on requests of the registered
 // message: adding is posted without a wait (start-up and switching the extension on), removing
 // waits for each window's answer (bounded by WindowTimeout), so that nothing is left behind when
-// the hooks go. UI thread of pl.exe only; needs the hooks installed; failures are logged.
+// the hooks go; a window whose process the hooks do not run in is not asked, since it never answers. UI thread of pl.exe only; needs the hooks installed; failures are logged.
 #pragma once
 #include <windows.h>
 #include "DeskModel.h"
 #include "Settings.h"
+#include "WindowQuery.h"
 
 class CWindowExtension {
  public:
@@ -34,4 +35,5 @@ class CWindowExtension {
   Settings& settings_;
   const CDeskModel& model_;
   bool on_ = false;  // the state the windows were last given
+  CHooksChannel hooks_;
 };

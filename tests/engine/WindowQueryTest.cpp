@@ -11,9 +11,14 @@ namespace {
 // The hooks library's shared fields, as the answering side fills them.
 struct FakeChannel : IHooksChannel {
   bool hooking = true;
+  bool reaches = true;
   std::string module, commandLine;  // what the answering side writes
   std::string pending[2];
+  std::atomic<LONG> answered{0};
+  DWORD firstAnswerDelayMs = 0;  // the answering side is busy before its first answer
   bool Hooking() override { return hooking; }
+  bool Reaches(DWORD) override { return reaches; }
+  LONG Answered() override { return answered; }
   UINT Message() override { return RegisterWindowMessageA(PL_REGISTERED_MESSAGE); }
   void ClearReply() override {}
   void ClearText(UINT request) override { pending[request & 1].clear(); }
@@ -37,8 +42,10 @@ class Target {
       MSG msg;
       while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == request && answer) {
-          ++requests;
-          channel.pending[msg.wParam & 1] = msg.wParam == PL_REQ_MODULE ? channel.module : channel.commandLine;
+          if (requests++ == 0) Sleep(channel.firstAnswerDelayMs);
+          const std::string& text = msg.wParam == PL_REQ_MODULE ? channel.module : channel.commandLine;
+          channel.pending[msg.wParam & 1] = text + "#" + std::to_string(requests);
+          channel.answered = LONG(msg.lParam);
           HANDLE done = OpenEventA(EVENT_MODIFY_STATE, FALSE, PL_EVENT_MESSAGE_COMPLETION);
           SetEvent(done);
           CloseHandle(done);
@@ -74,9 +81,9 @@ TEST(WindowQuery, AnswersAreFetchedOnceAndCached) {
   for (int round = 0; round < 2; ++round) {
     std::string module, commandLine;
     EXPECT_TRUE(query.GetWindowModule(target.Window(), module));
-    EXPECT_EQ(module, channel.module);
+    EXPECT_EQ(module, channel.module + "#1");
     EXPECT_TRUE(query.GetWindowCommandLine(target.Window(), commandLine));
-    EXPECT_EQ(commandLine, channel.commandLine);
+    EXPECT_EQ(commandLine, channel.commandLine + "#2");
   }
   EXPECT_EQ(target.requests, 2) << "the second round is answered from the caches";
 }
@@ -105,6 +112,35 @@ TEST(WindowQuery, NoAnswerWaitsTheLimitAndNoHooksDoNotWait) {
   }
   std::string text;
   EXPECT_FALSE(query.GetWindowModule(HWND(UINT_PTR(0xFFFFFFF0)), text)) << "not a window: no wait";
+}
+
+// The first request is answered after its wait gave up; that late answer arrives while the second
+// request waits, and must not pass for the second's.
+TEST(WindowQuery, ALateAnswerIsNotTakenForTheNextRequest) {
+  FakeChannel channel;
+  channel.module = "C:\\apps\\editor.exe";
+  channel.firstAnswerDelayMs = 600;
+  DWORD timeout = 0;  // a 200 ms limit
+  int platform = 5;
+  CWindowQuery query(channel, timeout, platform);
+  Target target(channel, true);
+  std::string text;
+  EXPECT_FALSE(query.GetWindowModule(target.Window(), text)) << "the first answer comes too late";
+  timeout = 100;  // 3 s: the late answer and the right one both come within it
+  EXPECT_TRUE(query.GetWindowModule(target.Window(), text));
+  EXPECT_EQ(text, channel.module + "#2") << "the answer to the second request, not the late one";
+}
+
+TEST(WindowQuery, AProcessTheHooksDoNotRunInIsNotAsked) {
+  FakeChannel channel;
+  channel.reaches = false;
+  DWORD timeout = 100;
+  int platform = 5;
+  CWindowQuery query(channel, timeout, platform);
+  Target target(channel, true);
+  std::string text;
+  EXPECT_FALSE(query.GetWindowModule(target.Window(), text));
+  EXPECT_EQ(target.requests, 0) << "no request, so no wait for an answer that cannot come";
 }
 
 TEST(WindowQuery, ConsoleWindowsNeedNoRequest) {
