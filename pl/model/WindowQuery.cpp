@@ -9,7 +9,17 @@
 // ---- The hooks library ---------------------------------------------------------------------------
 
 bool CHooksChannel::Hooking() { return plhHooking() != FALSE; }
-bool CHooksChannel::Reaches(DWORD pid) { return plhLoadedIn(pid) != FALSE; }
+// The library is loaded into a process at its first message after the hooks are set, so a process
+// not in its table may still answer (the request itself loads it). Only a 64-bit process, beside
+// this 32-bit one on 64-bit Windows, can never have it.
+bool CHooksChannel::Reaches(DWORD pid) {
+  if (plhLoadedIn(pid)) return true;
+  BOOL selfWow64 = FALSE, otherWow64 = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &selfWow64) || !selfWow64) return true;  // 32-bit Windows
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (!process || !IsWow64Process(process.get(), &otherWow64)) return true;
+  return otherWow64 != FALSE;
+}
 UINT CHooksChannel::Message() { return plhGetPLMessage(); }
 LONG CHooksChannel::Answered() { return plhAnsweredRequest(); }
 

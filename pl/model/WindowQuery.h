@@ -14,7 +14,7 @@ class IHooksChannel {
  public:
   virtual ~IHooksChannel() = default;
   virtual bool Hooking() = 0;
-  virtual bool Reaches(DWORD pid) = 0;   // the hooks run in that process, which can answer
+  virtual bool Reaches(DWORD pid) = 0;   // the hooks run or can run in that process, which can answer
   virtual UINT Message() = 0;            // the registered message "QRW\PL"
   virtual LONG Answered() = 0;           // the number of the request the last answer was for
   virtual void ClearReply() = 0;         // the reply word of the shared memory block
