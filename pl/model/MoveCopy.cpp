@@ -136,6 +136,10 @@ bool CMoveCopy::OthersRemainOnSource(HWND owner, HWND moved, int source) const {
   for (HWND o : SourceWindows(source)) {
     if (o == moved || o == owner || !IsWindow(o)) continue;
     if (CDeskModel::IsDescendantOf(o, moved)) continue;  // it goes with the moved window
+    // A window moved away before has left, even while the hide sent to it is still on its way to
+    // a busy application (it then still looks visible here).
+    const DWORD map = model_.GetDesktopMap(o);
+    if (map && !(map & ((1u << source) | (1u << PL_GLOBAL_DESKTOP)))) continue;
     if (CDeskModel::IsDescendantOf(o, owner)) return true;
   }
   return false;

@@ -319,6 +319,8 @@ TEST_F(Protocol, CompanionWindowsFollowTheirApplication) {
   HWND foreign = otherExcel.Create("window name=s3 class=MS-SDla title=Other");
   ASSERT_TRUE(app && form1 && form2 && xl && sheet1 && sheet2 && foreign);
 
+  // The application is busy: the hide of the first form reaches it only after the second move.
+  ASSERT_TRUE(delphi.Command("hang 3000"));
   EXPECT_EQ(Ask(main, PL_WM_MOVE_WINDOW, WPARAM(form1), 1), 0);
   EXPECT_EQ(MapOf(form1), Bit(1));
   EXPECT_EQ(MapOf(app), 0u) << "another form of the application stays behind, so does the application";
