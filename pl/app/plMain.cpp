@@ -291,7 +291,6 @@ LRESULT CPLMain::OnCreate() {
   }
   shellWatch_.SetWindow(hwnd());
   shellWatch_.Start();
-  SetTimer(hwnd(), PL_TIMER_PERIODIC, 10000, nullptr);
   wallpaper_.SetOwner(hwnd(), appIcon_);
   if (wallpaper_.Enabled()) {
     wallpaper_.RememberStartupWallpaper();
@@ -388,7 +387,6 @@ void CPLMain::Shutdown(bool showAll) {
     toolBar_.SaveToolBarPosition(model_.Current());
     ui_.SetShuttingDown();
     shellWatch_.Stop();
-    KillTimer(hwnd(), PL_TIMER_PERIODIC);
     KillTimer(hwnd(), PL_TIMER_BLINK);
     SaveSettings(settings_, toolBar_.Exists() && toolBar_.Visible());
     hotKeys_.UnregisterSwitchHotKeys();
@@ -447,9 +445,7 @@ void CPLMain::OnTimer(UINT_PTR id) {
   if (slots_.OnTimer(id) || shellWatch_.OnTimer(id)) return;
   switch (id) {
     case PL_TIMER_BLINK: tray_.OnBlinkTimer(); break;
-    case PL_TIMER_PERIODIC:
-    default:
-      break;
+    default: break;
   }
 }
 

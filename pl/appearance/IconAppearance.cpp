@@ -90,12 +90,3 @@ bool CIconAppearance::SaveCurrent() {
   return PL_GUARD(false, [&] { return layout_.SaveDesktopIcons(model_.Current(), true); });
 }
 
-void CIconAppearance::SetEnableDesktopIcons(bool on) {
-  PL_GUARD_VOID([&] {
-    if (on) sets_.SetupDefaultGlobalIcons();
-    else layout_.LoadDesktopIcons(PL_STARTUP_SLOT, true);
-    settings_.global.enableDesktopIcons = on;
-    CReg reg(PL_REG_SETTINGS);
-    reg.WriteDword("EnableDesktopIcons", on ? 1 : 0);
-  });
-}

@@ -32,7 +32,6 @@ class CIconAppearance : public IIconLayoutSteps, public IIconRequests {
   // The current desktop's set again (display, work-area and resume changes, a new shell).
   bool Reload();
   bool SaveCurrent();
-  void SetEnableDesktopIcons(bool on);
   // For a desktop that goes away: the icons it shows (global ones aside) go to desktop `to`,
   // where it does not show them yet, at the same places. How many moved; 0 while icons per
   // desktop are off.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include "Reg.h"
 #include "SehGuard.h"
-#include "TimerIds.h"
 #include "plDebug.h"
 #include "plWire.h"
 #include "../resources/resource.h"
@@ -42,9 +41,7 @@ bool CArrange::Open(HWND main) {
     pldLog(1, "CPLMain::Arrange: Failed to save the current desktop's icons");
   CPLArrange dialog(services_);
   dialog_ = &dialog;
-  KillTimer(main, PL_TIMER_PERIODIC);
   PL_GUARD_VOID([&] { dialog.Run(main); });
-  SetTimer(main, PL_TIMER_PERIODIC, 10000, nullptr);
   dialog_ = nullptr;
   if (dialog.ExitRequested()) services_.exitProgram();
   pldLog(4, "Leaving CPLMain::Arrange");

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 constexpr UINT_PTR PL_TIMER_CHECK_SHELL = 100;      // the shell watch, every 5 s
-constexpr UINT_PTR PL_TIMER_PERIODIC = 106;         // periodic work, every 10 s
 constexpr UINT_PTR PL_TIMER_BLINK = 109;            // tray icons of desktops asking for attention
 constexpr UINT_PTR PL_TIMER_DISPLAY_CHANGE = 110;   // one-shot recovery after a display change
 constexpr UINT_PTR PL_TIMER_RESUME = 111;           // one-shot recovery after a resume
