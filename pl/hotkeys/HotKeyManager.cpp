@@ -1,5 +1,4 @@
 #include "HotKeyManager.h"
-#include <algorithm>
 #include "SehGuard.h"
 #include "framework/Window.h"
 #include "plDebug.h"
@@ -195,8 +194,8 @@ void CHotKeyManager::WindowExtension() {
     return;
   }
   pldLog(1, "Sending PL_MSG_WINDOWEXTENSION message to Window %X", unsigned(UINT_PTR(w)));
-  const DWORD limit = std::max<DWORD>(200, settings_.global.windowTimeout * 30);
-  const IHooksChannel::Outcome outcome = hooks_.Ask(w, PL_MSG_WINDOWEXTENSION, limit);
+  const IHooksChannel::Outcome outcome =
+      hooks_.Ask(w, PL_MSG_WINDOWEXTENSION, IHooksChannel::AnswerLimit(settings_.global.windowTimeout));
   if (outcome == IHooksChannel::Outcome::Answered) return;
   pldLog(1, "OnHotKey: Failed to send PL_MSG_WINDOWEXTENSION message to Window %X (%s)", unsigned(UINT_PTR(w)),
          IHooksChannel::Describe(outcome));

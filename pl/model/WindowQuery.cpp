@@ -85,7 +85,7 @@ const char* IHooksChannel::Describe(Outcome outcome) {
 CWindowQuery::CWindowQuery(IHooksChannel& channel, const DWORD& windowTimeout, const int& platform)
     : channel_(channel), windowTimeout_(windowTimeout), platform_(platform) {}
 
-DWORD CWindowQuery::WaitLimit() const { return std::max<DWORD>(200, windowTimeout_ * 30); }
+DWORD CWindowQuery::WaitLimit() const { return IHooksChannel::AnswerLimit(windowTimeout_); }
 
 bool CWindowQuery::GetWindowModule(HWND w, std::string& text) {
   return Query({PL_REQ_MODULE, "GetWindowModule", &modules_}, w, text);

@@ -28,6 +28,9 @@ class IHooksChannel {
   // process the hooks are not loaded in (every 64-bit process, for one): it could never answer.
   enum class Outcome { Answered, NoHooks, Unreachable, NoAnswer };
   Outcome Ask(HWND w, UINT request, DWORD limitMs);
+  // The time another process has to answer, from the WindowTimeout setting (seconds): 30 ms per
+  // second, at least 200 ms.
+  static DWORD AnswerLimit(DWORD windowTimeout) { return windowTimeout * 30 > 200 ? windowTimeout * 30 : 200; }
   static const char* Describe(Outcome outcome);
 
  private:

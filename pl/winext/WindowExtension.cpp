@@ -25,7 +25,7 @@ std::vector<HWND> Candidates(const CDeskModel& model) {
 
 }  // namespace
 
-DWORD CWindowExtension::WaitLimit() const { return std::max<DWORD>(200, settings_.global.windowTimeout * 30); }
+DWORD CWindowExtension::WaitLimit() const { return IHooksChannel::AnswerLimit(settings_.global.windowTimeout); }
 
 void CWindowExtension::AddRemoveWindowExtension(bool add) {
   pldLog(4, "Entered CPLMain::AddRemoveWindowExtension(%d)", int(add));

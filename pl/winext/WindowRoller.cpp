@@ -3,6 +3,7 @@
 #include <string.h>
 #include "HotKeys.h"
 #include "SehGuard.h"
+#include "WindowQuery.h"
 #include "plDebug.h"
 #include "plWire.h"
 
@@ -51,8 +52,8 @@ bool CWindowRoller::Fail(const char* why) const {
 
 void CWindowRoller::SetTitle(HWND w, const std::string& title) const {
   DWORD_PTR ignored = 0;
-  DWORD limit = std::max<DWORD>(200, settings_.global.windowTimeout * 30);
-  SendMessageTimeoutA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()), SMTO_ABORTIFHUNG, limit, &ignored);
+  SendMessageTimeoutA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()), SMTO_ABORTIFHUNG,
+                      IHooksChannel::AnswerLimit(settings_.global.windowTimeout), &ignored);
 }
 
 bool CWindowRoller::RollWindow(HWND w, bool up) {
