@@ -632,7 +632,7 @@ void CSwitcher::ShowTaskBar(bool show) {
     GetWindowRect(bar, &r);
     RECT work{0, 0, cx, cy};
     if (show) {
-      ShowWindowAsync(bar, SW_SHOW);
+      ShowWindowAsync(bar, SW_SHOWNA);  // shown, never activated: the keyboard stays where it is
       bool vertical = (r.bottom - r.top) > cy;
       bool topOrLeft = r.left == -2 && r.top == -2;
       if (vertical) {
@@ -660,7 +660,7 @@ void CSwitcher::ShowHideSystemWindows(DWORD style) {
     if (!desk) return;
     bool visible = IsWindowVisible(desk);
     if ((style & 1) && !visible)
-      ShowWindowAsync(desk, SW_SHOW);
+      ShowWindowAsync(desk, SW_SHOWNA);
     else if (!(style & 1) && visible)
       ShowWindowAsync(desk, SW_HIDE);
     else
